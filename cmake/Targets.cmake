@@ -1,0 +1,51 @@
+# Small helpers so each folder's CMakeLists.txt is one line: a folder is one library, one
+# program or one test executable built from the .cpp files in it.
+
+set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(bp_setup target)
+  target_compile_options(${target} PRIVATE ${BP_WARNINGS})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(BP_SANITIZE)
+    target_compile_options(${target} PRIVATE ${BP_SANITIZE_FLAGS})
+    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS})
+  endif()
+endfunction()
+
+function(bp_sources out)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# bp_library(name DEPS a b ...): a static library of this folder's sources.
+function(bp_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  bp_sources(srcs)
+  add_library(${name} STATIC ${srcs})
+  bp_setup(${name})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# bp_program(name DEPS ...): an executable placed at the top of the build tree.
+function(bp_program name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  bp_sources(srcs)
+  add_executable(${name} ${srcs})
+  bp_setup(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# bp_test(name DEPS ...): one GoogleTest executable; every test case becomes a CTest test.
+function(bp_test name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  bp_sources(srcs)
+  add_executable(${name} ${srcs})
+  bp_setup(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE BP_BUILD_DIR="${CMAKE_BINARY_DIR}"
+                                             BP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()
