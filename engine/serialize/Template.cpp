@@ -1,0 +1,28 @@
+#include "engine/serialize/Template.h"
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+std::shared_ptr<Template> Template::Parse(const std::string& text, const std::string& source) {
+    nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+    if (data.is_discarded()) {
+        Log::Error(source + ": not valid JSON");
+        return nullptr;
+    }
+    return FromJson(std::move(data), source);
+}
+
+std::shared_ptr<Template> Template::FromJson(nlohmann::json data, const std::string& source) {
+    if (!data.is_object()) {
+        Log::Error(source + ": a template is a JSON object");
+        return nullptr;
+    }
+    auto t = std::make_shared<Template>();
+    t->data_ = std::move(data);
+    t->source_ = source;
+    t->setName(t->data_.value("name", source));
+    return t;
+}
+
+} // namespace engine
