@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/bundle/AssetType.h"
+#include "engine/core/Object.h"
+
+struct zip;
+
+namespace engine {
+
+// An open resource bundle: a zip archive whose entries are assets named by their content path
+// in lower case ("assets/resfile/image/imgres/mainpage/mainbk.png"). A bundle is opened once
+// and kept; the index of names is built at opening, so listing and finding never touch the
+// archive. Reading may be called from a worker thread (reads are serialised inside).
+//
+// Names are compared without regard to ASCII case, and "\" counts as "/".
+class Bundle : public Object {
+public:
+    BP_TYPE_NAME("AssetBundle")
+
+    // Largest asset a read accepts, in bytes; a larger entry is treated as damaged.
+    static constexpr std::uint64_t kMaxAssetBytes = 256ull * 1024 * 1024;
+
+    // Opens a bundle file. Returns nullptr, with an error logged, when the file is missing,
+    // empty, not a zip archive or damaged (truncated, inconsistent directory).
+    static std::shared_ptr<Bundle> OpenFile(const std::string& path);
+    // Opens a bundle from bytes in memory (a download); the bundle keeps the bytes. `label`
+    // names it in messages (usually its file name or URL). Returns nullptr as OpenFile does.
+    static std::shared_ptr<Bundle> OpenMemory(std::vector<std::uint8_t> bytes, std::string label = "memory");
+
+    ~Bundle() override;
+
+    // The path or label the bundle was opened from.
+    const std::string& source() const { return source_; }
+
+    // Every asset name, lower case, in archive order (folders themselves are not listed).
+    const std::vector<std::string>& AssetNames() const { return names_; }
+    std::size_t assetCount() const { return names_.size(); }
+    bool Contains(std::string_view fullName) const;
+
+    // Reads the asset with this full name into `out`. Returns false, with an error logged and
+    // `out` emptied, when there is no such asset or its data is damaged.
+    bool Read(std::string_view fullName, std::vector<std::uint8_t>& out) const;
+    bool ReadText(std::string_view fullName, std::string& out) const;
+
+    // The full name of the asset that `name` (a resource name such as "imgres/mainPage/mainbk"
+    // or just "mainbk") means for this type: the asset whose name ends with "/" + name + "." +
+    // ext (or is exactly name + "." + ext), ext being one of the type's extensions; for Any, any
+    // extension. When several match, the shortest name wins (ties: archive order) and a warning
+    // is logged. Returns "" when nothing matches.
+    std::string Find(std::string_view name, AssetType type) const;
+    // Every match of Find, shortest first.
+    std::vector<std::string> FindAll(std::string_view name, AssetType type) const;
+    // Find, then Read. False when nothing matches (nothing logged) or the read fails (logged).
+    bool ReadByName(std::string_view name, AssetType type, std::vector<std::uint8_t>& out) const;
+
+    // The assets below a folder, in archive order: names that start with folder + "/" or contain
+    // "/" + folder + "/" (so "multiple/bao1" lists ".../multiple/bao1/1.png" but not
+    // ".../multiple/bao10/1.png"). `recursive` false keeps only the folder's direct files. An
+    // empty folder lists every asset of the type.
+    std::vector<std::string> ListFolder(std::string_view folder, AssetType type = AssetType::Any,
+                                        bool recursive = true) const;
+
+private:
+    Bundle() = default;
+    static std::shared_ptr<Bundle> Index(std::shared_ptr<Bundle> bundle);
+    long long IndexOf(std::string_view fullName) const;
+
+    std::string source_;
+    std::vector<std::uint8_t> bytes_; // backing store of a bundle opened from memory
+    zip* archive_ = nullptr;
+    std::vector<std::string> names_;
+    std::vector<std::uint64_t> entryIndex_;                       // names_[i] is archive entry entryIndex_[i]
+    std::unordered_map<std::string, std::size_t> byName_;          // full name -> position in names_
+    std::unordered_multimap<std::string, std::size_t> byStem_;     // last component without extension -> position
+    mutable std::mutex readMutex_;                                 // libzip archives are not thread-safe
+};
+
+} // namespace engine
