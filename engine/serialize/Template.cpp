@@ -21,7 +21,8 @@ std::shared_ptr<Template> Template::FromJson(nlohmann::json data, const std::str
     auto t = std::make_shared<Template>();
     t->data_ = std::move(data);
     t->source_ = source;
-    t->setName(t->data_.value("name", source));
+    auto name = t->data_.find("name");
+    t->setName(name != t->data_.end() && name->is_string() ? name->get<std::string>() : source);
     return t;
 }
 
