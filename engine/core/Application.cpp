@@ -89,14 +89,18 @@ void Application::SyncEnabled(Component& c) {
     else DeactivateComponent(c);
 }
 
+// Only started behaviours are in the live list, so the frame loops need no per-call check.
 void Application::Register(Behaviour& b) {
     if (b.slot_ != kNoSlot) return;
+    if (!b.started_) {
+        if (!b.startQueued_) {
+            b.startQueued_ = true;
+            pendingStart_.push_back(RefTo(&b));
+        }
+        return;
+    }
     b.slot_ = live_.size();
     live_.push_back(&b);
-    if (!b.started_ && !b.startQueued_) {
-        b.startQueued_ = true;
-        pendingStart_.push_back(RefTo(&b));
-    }
 }
 
 void Application::Unregister(Behaviour& b) {
@@ -117,6 +121,7 @@ void Application::FlushStarts() {
             if (b->started_ || !b->isActiveAndEnabled()) continue;
             b->started_ = true;
             b->Start();
+            if (b->isActiveAndEnabled() && b->enableCalled_) Register(*b);
         }
     }
 }
@@ -126,8 +131,7 @@ void Application::ForEachLive(F call) {
     // Behaviours switched on during the loop wait for the next frame; ones switched off are skipped.
     const size_t n = live_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = live_[i];
-        if (b && b->started_) call(*b);
+        if (Behaviour* b = live_[i]) call(*b);
     }
 }
 
@@ -159,13 +163,17 @@ void Application::Frame() {
         FlushStarts();
     }
 
-    ForEachLive([](Behaviour& b) { b.Update(); });
+    UpdateBehaviours();
     RunRoutines(RoutineWait::NextFrame);
     for (auto& s : systems_) s->OnPoll();
     ForEachLive([](Behaviour& b) { b.LateUpdate(); });
     for (auto& s : systems_) s->OnDraw();
     RunRoutines(RoutineWait::EndOfFrame);
     EndOfFrame();
+}
+
+void Application::UpdateBehaviours() {
+    ForEachLive([](Behaviour& b) { b.Update(); });
 }
 
 void Application::Run(int64_t maxFrames) {

@@ -32,6 +32,8 @@ public:
     // Runs frames until Quit() or, when maxFrames ≥ 0, that many frames.
     void Run(int64_t maxFrames = -1);
     void Quit() { quit_ = true; }
+    // The Update phase of a frame alone, for measuring dispatch cost.
+    void UpdateBehaviours();
     bool quitRequested() const { return quit_; }
 
     Scene& activeScene() { return *activeScene_; }

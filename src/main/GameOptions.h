@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The command line of the game. Unknown options and missing values are errors; --help is true
+// to what is listed here.
+struct GameOptions {
+    bool help = false;
+    bool headless = false;
+    bool noRender = false;
+    int64_t frames = -1; // -1: until the player quits
+    std::string inputFile;
+    std::string eventsFile;
+    std::string contentDir;
+    std::string localDir;
+    std::string dataDir;
+    std::string serverUrl;
+    int chapter = 0;
+
+    // False (with `error` set) when the arguments cannot be used.
+    bool Parse(int argc, char** argv, std::string& error);
+    static const char* Usage();
+};
