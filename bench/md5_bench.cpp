@@ -33,7 +33,8 @@ void MakeFile(const std::string& path) {
             x ^= x << 17;
             v = x;
         }
-        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(block.size() * 8));
     }
 }
 
@@ -55,7 +56,8 @@ std::string RunMd5sum(const std::string& path) {
     std::string out;
     char buf[256];
     ssize_t got;
-    while (rc == 0 && (got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+    while (rc == 0 && (got = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(got));
     close(fds[0]);
     if (rc != 0) return {};
     int status = 0;
@@ -88,7 +90,8 @@ BENCHMARK(md5sum64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 } // namespace
 
 int main(int argc, char** argv) {
-    gFile = (std::filesystem::temp_directory_path() / ("md5_bench_" + std::to_string(getpid()) + ".bin")).string();
+    gFile = (std::filesystem::temp_directory_path() / ("md5_bench_" + std::to_string(getpid()) + ".bin"))
+                .string();
     MakeFile(gFile);
     // Both sides read from the page cache, and must agree before their times mean anything.
     std::string ours = resmgr::MD5Helper::GetMD5HashFromFile(gFile);
@@ -99,8 +102,9 @@ int main(int argc, char** argv) {
         std::filesystem::remove(gFile);
         return 1;
     }
-    int rc = bench::RunWithFigures(argc, argv, {{"md5_ratio", "MD5Helper64MB/iterations:8/real_time",
-                                                 "md5sum64MB/iterations:8/real_time", 1.1}});
+    int rc = bench::RunWithFigures(
+        argc, argv,
+        {{"md5_ratio", "MD5Helper64MB/iterations:8/real_time", "md5sum64MB/iterations:8/real_time", 1.1}});
     std::filesystem::remove(gFile);
     return rc;
 }

@@ -189,8 +189,8 @@ std::string ResHelpper::FormatVerFile(const VerFileData& data) {
 bool ResHelpper::ParseMappingLine(const std::string& line, MappingInfo& out) {
     std::vector<std::string> f = SplitFields(line);
     if (f.size() != 5) {
-        engine::Log::Error("mapping line has " + std::to_string(f.size()) + " fields, needs 5: " + Quote(line) +
-                           " by ParseMappingLine");
+        engine::Log::Error("mapping line has " + std::to_string(f.size()) +
+                           " fields, needs 5: " + Quote(line) + " by ParseMappingLine");
         return false;
     }
     MappingInfo info;
@@ -212,7 +212,8 @@ bool ResHelpper::ParseMappingLine(const std::string& line, MappingInfo& out) {
 }
 
 int ResHelpper::ParseMappingFile(const std::string& text, MappingTables& tables) {
-    for (MappingTable& t : tables) t = MappingTable{};
+    for (MappingTable& t : tables)
+        t = MappingTable{};
     int count = 0;
     for (const std::string& line : SplitLines(text)) {
         if (line.empty()) continue;

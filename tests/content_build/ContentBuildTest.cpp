@@ -75,11 +75,12 @@ class ContentBuild : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("content_build_" + std::to_string(::getpid()) + "_" + info->name());
+        root_ =
+            fs::temp_directory_path() / ("content_build_" + std::to_string(::getpid()) + "_" + info->name());
         fs::remove_all(root_);
         content_ = root_ / "content";
-        for (const auto& [rel, bytes] : Fixture()) WriteText(content_ / rel, bytes);
+        for (const auto& [rel, bytes] : Fixture())
+            WriteText(content_ / rel, bytes);
         font_ = root_ / "font.ttc";
         WriteText(font_, "a small font");
     }
@@ -92,12 +93,14 @@ protected:
         fs::path errFile = root_ / "stderr.txt";
         args.insert(args.begin(), tool);
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = 0;
         RunResult r;
         int rc = posix_spawn(&pid, tool.c_str(), &fa, nullptr, argv.data(), environ);
@@ -114,8 +117,8 @@ protected:
     }
 
     RunResult Build(const fs::path& out, const std::string& version, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--content", content_.string(), "--out", out.string(), "--version", version,
-                                         "--font", font_.string()};
+        std::vector<std::string> args = {"--content", content_.string(), "--out",  out.string(),
+                                         "--version", version,           "--font", font_.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return Run(args);
     }
@@ -184,8 +187,8 @@ std::set<std::string> ChangedEntries(const VerFileData& a, const VerFileData& b)
 fs::path CachedPng(const fs::path& cache, const std::string& stem) {
     for (const auto& e : fs::directory_iterator(cache)) {
         std::string name = e.path().filename().string();
-        if (name.size() > stem.size() + 5 && name.compare(name.size() - stem.size() - 5, std::string::npos,
-                                                          "_" + stem + ".png") == 0)
+        if (name.size() > stem.size() + 5 &&
+            name.compare(name.size() - stem.size() - 5, std::string::npos, "_" + stem + ".png") == 0)
             return e.path();
     }
     return {};
@@ -203,14 +206,16 @@ TEST_F(ContentBuild, PackagesEveryKindIntoItsBundle) {
         {"0_main_0.ab", {"assets/resfile/loader/gameloader.prefab"}},
         {"1_main_0.ab", {"assets/resfile/sound/bgm.ogg"}},
         {"2_main_0.ab", {"assets/resfile/image/logo.png"}},
-        {"2_imgres_0.ab", {"assets/resfile/image/imgres/icon.png", "assets/resfile/image/imgres/mainpage/mainbk.png"}},
+        {"2_imgres_0.ab",
+         {"assets/resfile/image/imgres/icon.png", "assets/resfile/image/imgres/mainpage/mainbk.png"}},
         {"2_evt_1.ab", {"assets/resfile/update/image/evt/banner.png"}},
         {"3_mainPage_0.ab", {"assets/resfile/prefabs/mainpage/page1.prefab"}},
         {"5_main_0.ab", {"assets/resfile/config/pagenamecfgset.asset"}},
         {"8_main_0.ab", {"assets/resfile/chapter/ch0001.asset"}},
     };
     std::set<std::string> wantFiles = {"NameMapping.txt", "VersionFile.txt"};
-    for (const auto& [file, names] : expected) wantFiles.insert(file);
+    for (const auto& [file, names] : expected)
+        wantFiles.insert(file);
     EXPECT_EQ(FilesIn(Bundles(out)), wantFiles);
 
     // Sources whose bytes go in unchanged, by asset name; pictures with the size they must have.
@@ -245,10 +250,14 @@ TEST_F(ContentBuild, PackagesEveryKindIntoItsBundle) {
     MappingTables tables;
     EXPECT_EQ(ResHelpper::ParseMappingFile(ReadText(Bundles(out) / "NameMapping.txt"), tables), 9);
     const std::vector<MappingInfo> wantMapping = {
-        {"GameLoader", "main", 0, 0, "prefab"},     {"bgm", "main", 0, 1, "ogg"},
-        {"logo", "main", 0, 2, "png"},              {"imgres/icon", "imgres", 0, 2, "png"},
-        {"imgres/mainPage/mainBK", "imgres", 0, 2, "png"}, {"evt/Banner", "evt", 1, 2, "png"},
-        {"mainPage/Page1", "mainPage", 0, 3, "prefab"},    {"PageNameCfgSet", "main", 0, 5, "asset"},
+        {"GameLoader", "main", 0, 0, "prefab"},
+        {"bgm", "main", 0, 1, "ogg"},
+        {"logo", "main", 0, 2, "png"},
+        {"imgres/icon", "imgres", 0, 2, "png"},
+        {"imgres/mainPage/mainBK", "imgres", 0, 2, "png"},
+        {"evt/Banner", "evt", 1, 2, "png"},
+        {"mainPage/Page1", "mainPage", 0, 3, "prefab"},
+        {"PageNameCfgSet", "main", 0, 5, "asset"},
         {"ch0001", "main", 0, 8, "asset"},
     };
     for (const MappingInfo& want : wantMapping) {
@@ -258,7 +267,8 @@ TEST_F(ContentBuild, PackagesEveryKindIntoItsBundle) {
         EXPECT_EQ(it->second, want) << want.szFileName;
         // The loader finds an asset by its path ending in "/" + name + "." + ext, in any case.
         std::string suffix = "/" + want.szFileName + "." + want.szExtName;
-        for (char& ch : suffix) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : suffix)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         std::string bundle = ResHelpper::GetABFileName(want.nResType, want.szBundleName, want.nIsUpdate);
         int hits = 0;
         for (const auto& [name, file] : assetBundle)
@@ -311,10 +321,12 @@ TEST_F(ContentBuild, RebuildIsIdenticalAndRasterisesOnlyNewerPictures) {
     ASSERT_EQ(Build(out, "1.0", {"--cache", cache.string()}).code, 0);
     EXPECT_EQ(ReadText(Bundles(out) / "VersionFile.txt"), firstVersions);
     EXPECT_EQ(fs::last_write_time(logoPng), past) << "a newer PNG is used as it is";
-    EXPECT_EQ(fs::last_write_time(Bundles(out) / "2_main_0.ab"), bundleTime) << "unchanged bundle not rewritten";
+    EXPECT_EQ(fs::last_write_time(Bundles(out) / "2_main_0.ab"), bundleTime)
+        << "unchanged bundle not rewritten";
 
     // An SVG edited after its PNG was made is rasterised again; the others are not.
-    fs::last_write_time(content_ / "resfile/image/imgres/mainPage/mainBK.svg", fs::file_time_type::clock::now());
+    fs::last_write_time(content_ / "resfile/image/imgres/mainPage/mainBK.svg",
+                        fs::file_time_type::clock::now());
     ASSERT_EQ(Build(out, "1.0", {"--cache", cache.string()}).code, 0);
     EXPECT_GT(fs::last_write_time(bkPng), past);
     EXPECT_EQ(fs::last_write_time(logoPng), past);
@@ -336,13 +348,18 @@ TEST_F(ContentBuild, VariantChangesExactlyTheChangedBundles) {
         std::vector<std::string> extra;
         std::set<std::string> changed;
     } cases[] = {
-        {"picture", {{"resfile/image/imgres/mainPage/mainBK.svg", Svg(108, 192, "#f0f")}}, {}, {"2_imgres_0.ab"}},
+        {"picture",
+         {{"resfile/image/imgres/mainPage/mainBK.svg", Svg(108, 192, "#f0f")}},
+         {},
+         {"2_imgres_0.ab"}},
         {"table",
          {{"resfile/config/PageNameCfgSet.asset", R"({"$type":"PageNameCfgSet","dataSet":[]})"}},
          {},
          {"5_main_0.ab"}},
-        {"new resource", {{"resfile/image/imgres/extra.svg", Svg(10, 10, "#123")}}, {}, {"2_imgres_0.ab",
-                                                                                         "NameMapping.txt"}},
+        {"new resource",
+         {{"resfile/image/imgres/extra.svg", Svg(10, 10, "#123")}},
+         {},
+         {"2_imgres_0.ab", "NameMapping.txt"}},
         {"new bundle", {{"resfile/sound/fx/hit.wav", "RIFF....WAVE"}}, {}, {"1_fx_0.ab", "NameMapping.txt"}},
         {"dropped bundle", {}, {"--drop", "resfile/update"}, {"2_evt_1.ab", "NameMapping.txt"}},
         {"built-in only", {{"Resources/verAsset.asset", "{}"}}, {}, {}},
@@ -351,7 +368,8 @@ TEST_F(ContentBuild, VariantChangesExactlyTheChangedBundles) {
         fs::path variant = root_ / ("variant_" + std::to_string(&c - cases));
         fs::path out = root_ / ("update_" + std::to_string(&c - cases));
         fs::create_directories(variant);
-        for (const auto& [rel, bytes] : c.files) WriteText(variant / rel, bytes);
+        for (const auto& [rel, bytes] : c.files)
+            WriteText(variant / rel, bytes);
         std::vector<std::string> extra = {"--variant", variant.string()};
         extra.insert(extra.end(), c.extra.begin(), c.extra.end());
         RunResult r = Build(out, "1.1", extra);
@@ -398,7 +416,11 @@ TEST_F(ContentBuild, ContentErrorsLeaveOutTheFileAndFail) {
         {"resfile/image/imgres/mainpage/mainbk.png", "x", {}, "comes from both", true},
         {"resfile/image/imgres/broken.svg", "not xml", {}, "could not be rasterised", true},
         {"Resources/start.png", "x", {}, "built-in resource Resources/start.png", true},
-        {"", "", {"--rsvg-convert", "/nonexistent/rsvg-convert"}, "cannot run /nonexistent/rsvg-convert", false},
+        {"",
+         "",
+         {"--rsvg-convert", "/nonexistent/rsvg-convert"},
+         "cannot run /nonexistent/rsvg-convert",
+         false},
         {"", "", {"--drop", "resfile/nothing"}, "names no content file", true},
     };
     for (const Case& c : cases) {
@@ -434,7 +456,8 @@ TEST_F(ContentBuild, BadOptionsWriteNothing) {
         {{"--content", "C", "--out", "O", "--version", "1\n2"}, "control character"},
         {{"--content", "C", "--out", "O", "--version", ""}, "no version"},
         {{"--content", "C", "--out", "O", "--version", "1", "--colour", "red"}, "unknown option --colour"},
-        {{"--content", "C", "--out", "O", "--version", "1", "--variant", "/nonexistent/v"}, "is not a folder"},
+        {{"--content", "C", "--out", "O", "--version", "1", "--variant", "/nonexistent/v"},
+         "is not a folder"},
     };
     for (Case c : cases) {
         for (std::string& a : c.args) {

@@ -32,13 +32,15 @@ TEST(MD5Helper, TextDigestsAreFixedWidthLowerHex) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"你好", "7eca689f0d3389d9dea66ae112e5cfd7"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MD5Helper::GetMD5Value(c.text), c.md5) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(MD5Helper::GetMD5Value(c.text), c.md5) << c.text;
 }
 
 TEST(MD5Helper, FileAndStreamAgreeWithTextAcrossReadChunks) {
     // Longer than several read chunks and not a multiple of any of them.
     std::string bytes(3 * 1024 * 1024 + 7, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
     fs::path file = TempFile("big.bin", bytes);
     std::string expected = MD5Helper::GetMD5Value(bytes);
     EXPECT_EQ(MD5Helper::GetMD5HashFromFile(file.string()), expected);
@@ -73,6 +75,8 @@ TEST(MD5Helper, ConcurrentFirstUseGivesOneAnswer) {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i)
         threads.emplace_back([&results, i] { results[i] = MD5Helper::GetMD5Value("abc"); });
-    for (std::thread& t : threads) t.join();
-    for (const std::string& r : results) EXPECT_EQ(r, "900150983cd24fb0d6963f7d28e17f72");
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& r : results)
+        EXPECT_EQ(r, "900150983cd24fb0d6963f7d28e17f72");
 }

@@ -27,7 +27,8 @@ fs::path WriteTemp(const std::string& name, const std::string& bytes) {
 
 std::string Pattern(size_t size) {
     std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(i % 251);
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>(i % 251);
     return s;
 }
 
@@ -43,7 +44,8 @@ const char* kServerFile = "version:1.0.7\n"
 TEST(ResHelpperFingerprint, FileHashDropsLeadingZeroOfEachByte) {
     // d4 1d 8c d9 8f 00 b2 04 e9 80 09 98 ec f8 42 7e
     EXPECT_EQ(ResHelpper::getFileHash(WriteTemp("empty.bin", "").string()), "d41d8cd98f0b24e980998ecf8427e");
-    EXPECT_EQ(ResHelpper::getFileHash(WriteTemp("abc.bin", "abc").string()), "90150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(ResHelpper::getFileHash(WriteTemp("abc.bin", "abc").string()),
+              "90150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(ResHelpperFingerprint, CheckCodeKeyBytesBySize) {
@@ -70,7 +72,8 @@ TEST(ResHelpperFingerprint, CheckCodeSeesOnlyTheEnds) {
     struct Change {
         size_t at;
         bool seen;
-    } changes[] = {{0, true}, {63, true}, {64, false}, {2500, false}, {4935, false}, {4936, true}, {4999, true}};
+    } changes[] = {{0, true},     {63, true},   {64, false}, {2500, false},
+                   {4935, false}, {4936, true}, {4999, true}};
     for (const Change& c : changes) {
         std::string damaged = base;
         damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5A);
@@ -136,9 +139,14 @@ TEST(ResHelpperVerFile, VersionLineRules) {
         bool accepted;
         std::string version;
     } cases[] = {
-        {"version:1.0.7", true, "1.0.7"}, {"version:", true, ""},        {"version", true, ""},
-        {"versionX1.2", true, "1.2"},     {"Version:1.0", false, ""},    {"versio", false, ""},
-        {"", false, ""},                  {" version:1", false, ""},
+        {"version:1.0.7", true, "1.0.7"},
+        {"version:", true, ""},
+        {"version", true, ""},
+        {"versionX1.2", true, "1.2"},
+        {"Version:1.0", false, ""},
+        {"versio", false, ""},
+        {"", false, ""},
+        {" version:1", false, ""},
     };
     for (const Case& c : cases) {
         std::string v = "unset";
@@ -213,7 +221,8 @@ TEST(ResHelpperMapping, ParsesIntoTablesOfTheirKind) {
     EXPECT_EQ(ResHelpper::ParseMappingFile(text, tables), 4);
     EXPECT_TRUE(tables[3].empty()) << "old tables are replaced";
     ASSERT_EQ(tables[2].count("imgres/mainPage/mainbk"), 1u);
-    EXPECT_EQ(tables[2]["imgres/mainPage/mainbk"], (MappingInfo{"imgres/mainPage/mainbk", "imgres", 0, 2, "png"}));
+    EXPECT_EQ(tables[2]["imgres/mainPage/mainbk"],
+              (MappingInfo{"imgres/mainPage/mainbk", "imgres", 0, 2, "png"}));
     EXPECT_EQ(tables[2]["evt/Banner"], (MappingInfo{"evt/Banner", "evt", 1, 2, "png"}));
     EXPECT_EQ(tables[1]["bgm"].szExtName, "ogg");
     EXPECT_EQ(tables[8]["ch0012"].szBundleName, "main");
@@ -260,7 +269,8 @@ TEST(ResHelpperMapping, RoundTripAndBundleFileNames) {
     EXPECT_EQ(text.substr(0, text.find('\n')), "imgres/mainPage/mainbk|png|2|imgres|0");
     MappingTables tables;
     EXPECT_EQ(ResHelpper::ParseMappingFile(text, tables), 3);
-    for (const MappingInfo& e : entries) EXPECT_EQ(tables[static_cast<size_t>(e.nResType)][e.szFileName], e);
+    for (const MappingInfo& e : entries)
+        EXPECT_EQ(tables[static_cast<size_t>(e.nResType)][e.szFileName], e);
 
     EXPECT_EQ(ResHelpper::GetABFileName(2, "imgres", 0), "2_imgres_0.ab");
     EXPECT_EQ(ResHelpper::GetABFileName(3, "mainPage", 1), "3_mainPage_1.ab");

@@ -56,7 +56,9 @@ bool HasBadChar(const std::string& s) {
     return false;
 }
 
-bool IsSvg(const std::string& ext) { return Lower(ext) == "svg"; }
+bool IsSvg(const std::string& ext) {
+    return Lower(ext) == "svg";
+}
 
 // Already compressed formats are stored as they are.
 bool StoreUncompressed(const std::string& ext) {
@@ -120,7 +122,8 @@ bool ContentBuilder::CollectSources(std::map<std::string, fs::path>& sources) {
             std::error_code ec;
             fs::path top = layer / root;
             if (!fs::is_directory(top, ec)) continue;
-            auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
+            auto it =
+                fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
             for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
                 std::string name = it->path().filename().string();
                 // Hidden files and folders (.git, editor swap files) are never content.
@@ -137,7 +140,8 @@ bool ContentBuilder::CollectSources(std::map<std::string, fs::path>& sources) {
     }
     for (const std::string& drop : opt_.dropPaths) {
         std::string prefix = drop;
-        while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+        while (!prefix.empty() && prefix.back() == '/')
+            prefix.pop_back();
         size_t removed = 0;
         for (auto it = sources.begin(); it != sources.end();) {
             bool match = it->first == prefix || it->first.rfind(prefix + "/", 0) == 0;
@@ -232,8 +236,8 @@ void ContentBuilder::Classify(const std::map<std::string, fs::path>& sources) {
             continue;
         }
         if (auto it = assets.find(assetKey); it != assets.end()) {
-            Error("asset name '" + item.assetName + "' in " + abFile + " comes from both " + it->second + " and " +
-                  item.rel + "; " + item.rel + " left out");
+            Error("asset name '" + item.assetName + "' in " + abFile + " comes from both " + it->second +
+                  " and " + item.rel + "; " + item.rel + " left out");
             continue;
         }
         names.emplace(nameKey, item.rel);
@@ -246,8 +250,8 @@ void ContentBuilder::Classify(const std::map<std::string, fs::path>& sources) {
     std::vector<BuiltinItem> keptBuiltins;
     for (BuiltinItem& b : builtins_) {
         if (auto it = outs.find(b.outRel); it != outs.end()) {
-            Error("built-in resource Resources/" + b.outRel + " comes from both " + it->second + " and " + b.rel +
-                  "; " + b.rel + " left out");
+            Error("built-in resource Resources/" + b.outRel + " comes from both " + it->second + " and " +
+                  b.rel + "; " + b.rel + " left out");
             continue;
         }
         outs.emplace(b.outRel, b.rel);
@@ -342,8 +346,8 @@ bool ContentBuilder::WriteIndexFiles() {
     versionData_.szVersion = opt_.version;
     versionData_.lstEntries = std::move(bundleEntries_); // the mapping file's line comes first
     versionData_.lstEntries.insert(versionData_.lstEntries.end(), bundles.begin(), bundles.end());
-    if (!FileOps::WriteIfChanged(bundleDir_ / ResHelpper::kVersionFile, ResHelpper::FormatVerFile(versionData_),
-                                 error))
+    if (!FileOps::WriteIfChanged(bundleDir_ / ResHelpper::kVersionFile,
+                                 ResHelpper::FormatVerFile(versionData_), error))
         return Fatal(error);
     keepBundleFiles_.push_back(ResHelpper::kVersionFile);
     return true;
@@ -365,11 +369,13 @@ bool ContentBuilder::WriteBuiltins(SvgRasterizer& raster) {
     }
     std::error_code ec;
     if (opt_.fontPath.empty() || !fs::is_regular_file(opt_.fontPath, ec)) {
-        Error("font " + opt_.fontPath.string() + " not found (install fonts-wqy-microhei); no text will show");
+        Error("font " + opt_.fontPath.string() +
+              " not found (install fonts-wqy-microhei); no text will show");
         return true;
     }
     std::string fontName = opt_.fontPath.filename().string();
-    if (std::find(keepResourceFiles_.begin(), keepResourceFiles_.end(), fontName) != keepResourceFiles_.end()) {
+    if (std::find(keepResourceFiles_.begin(), keepResourceFiles_.end(), fontName) !=
+        keepResourceFiles_.end()) {
         Error("built-in resource " + fontName + " clashes with the font's name; font not copied");
         return true;
     }
@@ -401,9 +407,10 @@ ContentBuilder::Result ContentBuilder::Run() {
     int stale = FileOps::RemoveOthers(bundleDir_, {keepBundleFiles_.begin(), keepBundleFiles_.end()}) +
                 FileOps::RemoveOthers(resourcesDir_, {keepResourceFiles_.begin(), keepResourceFiles_.end()});
     engine::Log::Info("content-build " + opt_.version + ": " + std::to_string(bundleCount()) + " bundles, " +
-                      std::to_string(resourceCount()) + " resources, " + std::to_string(keepResourceFiles_.size()) +
-                      " built-in files; pictures rasterised " + std::to_string(raster.rasterisedCount()) +
-                      ", reused " + std::to_string(raster.reusedCount()) + "; stale files removed " +
+                      std::to_string(resourceCount()) + " resources, " +
+                      std::to_string(keepResourceFiles_.size()) + " built-in files; pictures rasterised " +
+                      std::to_string(raster.rasterisedCount()) + ", reused " +
+                      std::to_string(raster.reusedCount()) + "; stale files removed " +
                       std::to_string(stale) + (errors_ ? "; content errors " + std::to_string(errors_) : ""));
     return errors_ ? kContentErrors : kOk;
 }

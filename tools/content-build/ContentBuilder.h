@@ -9,14 +9,14 @@
 class SvgRasterizer;
 
 struct ContentBuildOptions {
-    std::filesystem::path contentDir;  // source content: resfile/, Resources/, scenes/
-    std::filesystem::path outDir;      // receives StreamingAssets/BundelRes/ and Resources/
-    std::filesystem::path variantDir;  // optional overlay of changed or added content files
+    std::filesystem::path contentDir;   // source content: resfile/, Resources/, scenes/
+    std::filesystem::path outDir;       // receives StreamingAssets/BundelRes/ and Resources/
+    std::filesystem::path variantDir;   // optional overlay of changed or added content files
     std::vector<std::string> dropPaths; // content paths (files or folders) left out of this build
-    std::filesystem::path cacheDir;    // rasterised SVGs; default <out>/.content-cache
+    std::filesystem::path cacheDir;     // rasterised SVGs; default <out>/.content-cache
     std::filesystem::path fontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
     std::string rsvgConvert = "rsvg-convert";
-    std::string version;               // text of the version file's first line after "version:"
+    std::string version; // text of the version file's first line after "version:"
 };
 
 // Turns a content folder into the packaged folder: one bundle per (kind, bundle, update flag),
@@ -37,7 +37,7 @@ public:
 
 private:
     struct BundleItem {
-        std::string rel;       // content path, e.g. resfile/image/imgres/mainPage/mainbk.svg
+        std::string rel; // content path, e.g. resfile/image/imgres/mainPage/mainbk.svg
         std::filesystem::path file;
         resmgr::MappingInfo info;
         std::string assetName; // lower-case content path inside the bundle
@@ -46,7 +46,7 @@ private:
     struct BuiltinItem {
         std::string rel;
         std::filesystem::path file;
-        std::string outRel;    // path below Resources/
+        std::string outRel; // path below Resources/
         bool svg = false;
     };
 

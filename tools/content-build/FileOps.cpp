@@ -115,9 +115,8 @@ int FileOps::RemoveOthers(const fs::path& dir, const std::set<std::string>& keep
         if (fs::remove(f, ec)) ++removed;
     }
     // Deepest first, so a parent is looked at after its children have gone.
-    std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
-        return a.native().size() > b.native().size();
-    });
+    std::sort(dirs.begin(), dirs.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
     for (const fs::path& d : dirs)
         if (fs::is_empty(d, ec)) fs::remove(d, ec);
     return removed;

@@ -9,10 +9,12 @@
 // readers never see half a file and unchanged outputs do not look new.
 class FileOps {
 public:
-    static bool ReadFile(const std::filesystem::path& file, std::vector<unsigned char>& out, std::string& error);
+    static bool ReadFile(const std::filesystem::path& file, std::vector<unsigned char>& out,
+                         std::string& error);
     static bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
     // Writes `bytes` to `file` unless it already holds exactly them.
-    static bool WriteIfChanged(const std::filesystem::path& file, const std::string& bytes, std::string& error);
+    static bool WriteIfChanged(const std::filesystem::path& file, const std::string& bytes,
+                               std::string& error);
     // Copies `from` to `to` unless `to` already holds the same bytes.
     static bool CopyIfChanged(const std::filesystem::path& from, const std::filesystem::path& to,
                               std::string& error);

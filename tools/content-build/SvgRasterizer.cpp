@@ -87,10 +87,11 @@ bool SvgRasterizer::RunConverter(const fs::path& svg, const fs::path& png) {
     std::string in = fs::absolute(svg, ec).string();
     std::string out = fs::absolute(png, ec).string();
     // 96 dpi makes one SVG user unit one pixel, which is what "own pixel size" means.
-    std::vector<std::string> args = {program_, "--format=png", "--dpi-x=96", "--dpi-y=96",
-                                     "--output=" + out, in};
+    std::vector<std::string> args = {program_,     "--format=png",    "--dpi-x=96",
+                                     "--dpi-y=96", "--output=" + out, in};
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -113,10 +114,10 @@ bool SvgRasterizer::RunConverter(const fs::path& svg, const fs::path& png) {
         }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        engine::Log::Error("rsvg-convert failed (" +
-                           (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
-                                              : std::string("killed")) +
-                           ") on " + svg.string() + " by Rasterize");
+        engine::Log::Error(
+            "rsvg-convert failed (" +
+            (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : std::string("killed")) +
+            ") on " + svg.string() + " by Rasterize");
         return false;
     }
     return true;

@@ -17,7 +17,8 @@ std::string ZipError(zip_t* za) {
 
 } // namespace
 
-bool ZipWriter::Write(const std::filesystem::path& file, const std::vector<Entry>& entries, std::string& error) {
+bool ZipWriter::Write(const std::filesystem::path& file, const std::vector<Entry>& entries,
+                      std::string& error) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
     int code = 0;

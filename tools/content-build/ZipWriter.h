@@ -8,12 +8,13 @@
 class ZipWriter {
 public:
     struct Entry {
-        std::string name;               // asset name inside the archive
+        std::string name; // asset name inside the archive
         std::vector<unsigned char> data;
-        bool store = false;             // true: no compression (data already compressed)
+        bool store = false; // true: no compression (data already compressed)
     };
 
     // Writes `entries` in the given order to `file`, replacing it. False with `error` set when
     // libzip fails; no partial file is left under `file` then.
-    static bool Write(const std::filesystem::path& file, const std::vector<Entry>& entries, std::string& error);
+    static bool Write(const std::filesystem::path& file, const std::vector<Entry>& entries,
+                      std::string& error);
 };

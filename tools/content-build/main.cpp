@@ -59,13 +59,20 @@ int main(int argc, char** argv) {
         } else {
             return UsageError("option " + arg + " needs a value");
         }
-        if (key == "--content") opt.contentDir = value;
-        else if (key == "--out") opt.outDir = value;
-        else if (key == "--variant") opt.variantDir = value;
-        else if (key == "--drop") opt.dropPaths.push_back(value);
-        else if (key == "--cache") opt.cacheDir = value;
-        else if (key == "--font") opt.fontPath = value;
-        else if (key == "--rsvg-convert") opt.rsvgConvert = value;
+        if (key == "--content")
+            opt.contentDir = value;
+        else if (key == "--out")
+            opt.outDir = value;
+        else if (key == "--variant")
+            opt.variantDir = value;
+        else if (key == "--drop")
+            opt.dropPaths.push_back(value);
+        else if (key == "--cache")
+            opt.cacheDir = value;
+        else if (key == "--font")
+            opt.fontPath = value;
+        else if (key == "--rsvg-convert")
+            opt.rsvgConvert = value;
         else if (key == "--version") {
             opt.version = value;
             haveVersion = true;
