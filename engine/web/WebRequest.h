@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,9 +9,9 @@ namespace engine {
 // One HTTP(S) GET into memory, or one read of a file:// URL, driven by libcurl's multi interface.
 //
 // Nothing runs in the background: WebRequest::PollAll(), called once per frame on the main thread
-// (the application's frame loop does it before routines resume), moves every transfer on and
-// updates the fields read below. Between two polls the fields do not change, so everything is read
-// on the main thread without locks. A request is started by Get() and is done, at the earliest,
+// (WebSystem does it in the frame loop, after the frame's routines), moves every transfer on and
+// updates the fields read below. Between two polls the fields do not change. Every call belongs on
+// the main thread; nothing here locks. A request is started by Get() and is done, at the earliest,
 // after the next PollAll() — file:// reads included, so both kinds behave the same to a waiting
 // routine.
 //
