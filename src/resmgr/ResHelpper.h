@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/resmgr/ResType.h"
+
 namespace resmgr {
 
 // One entry of a version file: a bundle (kind 0..8) or the name-mapping file (kind -1).
@@ -40,14 +42,14 @@ struct VerFileData {
 
 // Name-mapping tables, one per resource kind: resource name -> entry.
 using MappingTable = std::unordered_map<std::string, MappingInfo>;
-using MappingTables = std::array<MappingTable, 9>;
+using MappingTables = std::array<MappingTable, ERT_MAX>;
 
 // Readers and writers of the resource-side files (version file, name-mapping file, bundle file
 // names) and the two fingerprints written into the version file. Readers never throw: a bad
 // line is logged as an error and left out, the rest of the file still counts.
 class ResHelpper {
 public:
-    static constexpr int kKindCount = 9;
+    static constexpr int kKindCount = ERT_MAX;
     static constexpr int kMappingKind = -1;
     static constexpr const char* kVersionFile = "VersionFile.txt";
     static constexpr const char* kMappingFile = "NameMapping.txt";

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "engine/core/Log.h"
+#include "src/resmgr/ResType.h"
 #include "tools/content-build/FileOps.h"
 #include "tools/content-build/SvgRasterizer.h"
 #include "tools/content-build/ZipWriter.h"
@@ -18,16 +19,13 @@ using resmgr::VerInfo;
 
 namespace {
 
-// Folder names of the resource kinds, indexed by kind number.
-constexpr const char* kKindFolders[ResHelpper::kKindCount] = {
-    "loader", "sound", "image", "prefabs", "script", "config", "3dpref", "assets", "chapter"};
 constexpr const char* kUpdateFolder = "update";
 constexpr const char* kMainBundle = "main";
 constexpr const char* kMappingBundle = "mapping";
 
 int KindOfFolder(const std::string& name) {
-    for (int k = 0; k < ResHelpper::kKindCount; ++k)
-        if (name == kKindFolders[k]) return k;
+    for (int k = 0; k < resmgr::ERT_MAX; ++k)
+        if (name == resmgr::ResTypeName::name(k)) return k;
     return -1;
 }
 
@@ -231,8 +229,9 @@ void ContentBuilder::Classify(const std::map<std::string, fs::path>& sources) {
             ResHelpper::GetABFileName(item.info.nResType, item.info.szBundleName, item.info.nIsUpdate);
         auto assetKey = std::make_pair(abFile, item.assetName);
         if (auto it = names.find(nameKey); it != names.end()) {
-            Error("resource name '" + item.info.szFileName + "' of kind " + kKindFolders[item.info.nResType] +
-                  " comes from both " + it->second + " and " + item.rel + "; " + item.rel + " left out");
+            Error("resource name '" + item.info.szFileName + "' of kind " +
+                  resmgr::ResTypeName::name(item.info.nResType) + " comes from both " + it->second + " and " +
+                  item.rel + "; " + item.rel + " left out");
             continue;
         }
         if (auto it = assets.find(assetKey); it != assets.end()) {
