@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <nlohmann/json.hpp>
+
+// One placed object of a chapter.
+struct ChapterData {
+    int nType = 0;
+    std::string szName;
+    int nShape = 0;
+    float fXPos = 0, fYPos = 0;
+    float fXScale = 1, fYScale = 1;
+    float fRotation = 0;  // degrees about z
+    float fYRotation = 0; // degrees about y; 180 shows the piece mirrored
+    bool bHelpObj = false;
+    std::string szParams;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ChapterData, nType, szName, nShape, fXPos, fYPos, fXScale, fYScale,
+                                                fRotation, fYRotation, bHelpObj, szParams)
