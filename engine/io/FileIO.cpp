@@ -16,7 +16,9 @@ namespace engine {
 namespace {
 namespace fs = std::filesystem;
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 void Fail(const char* op, const std::string& path, const std::string& why) {
     Log::Error(std::string("FileIO::") + op + ": '" + path + "': " + why);
@@ -38,8 +40,8 @@ bool WriteFully(int fd, const uint8_t* data, size_t size) {
 // A name no other writer in this or another process picks at the same moment.
 std::string TempNameFor(const fs::path& target) {
     static std::atomic<uint64_t> counter{0};
-    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                       "-" + std::to_string(counter.fetch_add(1));
+    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter.fetch_add(1));
     return (target.parent_path() / name).string();
 }
 
@@ -96,8 +98,7 @@ bool AtomicWrite(const std::string& path, const uint8_t* data, size_t size, cons
 }
 
 // Reads a regular file whole; appends to out. Logs and returns false on failure.
-template <typename Buffer>
-bool ReadWhole(const std::string& path, Buffer& out, const char* op) {
+template <typename Buffer> bool ReadWhole(const std::string& path, Buffer& out, const char* op) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail(op, path, Reason(errno));
@@ -133,8 +134,7 @@ bool ReadWhole(const std::string& path, Buffer& out, const char* op) {
     return true;
 }
 
-std::vector<std::string> List(const std::string& folder, bool recursive, bool wantFolders,
-                              const char* op) {
+std::vector<std::string> List(const std::string& folder, bool recursive, bool wantFolders, const char* op) {
     std::vector<std::string> result;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
@@ -148,10 +148,12 @@ std::vector<std::string> List(const std::string& folder, bool recursive, bool wa
     };
     if (recursive) {
         fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) take(*it);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            take(*it);
     } else {
         fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) take(*it);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            take(*it);
     }
     if (ec) {
         Fail(op, folder, ec.message());
@@ -252,8 +254,7 @@ bool FileIO::WriteAllBytes(const std::string& path, std::span<const uint8_t> byt
 }
 
 bool FileIO::WriteAllText(const std::string& path, std::string_view text) {
-    return AtomicWrite(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                       "WriteAllText");
+    return AtomicWrite(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), "WriteAllText");
 }
 
 bool FileIO::AppendAllText(const std::string& path, std::string_view text) {

@@ -44,7 +44,8 @@ std::optional<std::string> Absolute(const std::string& path) {
     fs::path p = fs::absolute(fs::path(path), ec);
     if (ec) return std::nullopt;
     std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 
@@ -58,7 +59,9 @@ bool IsFile(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-std::string Joined(const std::string& a, const char* b) { return (fs::path(a) / b).string(); }
+std::string Joined(const std::string& a, const char* b) {
+    return (fs::path(a) / b).string();
+}
 
 std::string ExeFolderLocked(PathsState& s) {
     if (!s.exeOverride.empty()) return s.exeOverride;
@@ -89,8 +92,7 @@ Tree FindTree(const std::string& exeFolder) {
         }
         if (dir == dir.root_path()) break;
     }
-    Log::Warning("Paths: no install or build tree above '" + exeFolder +
-                 "'; using the executable's folder");
+    Log::Warning("Paths: no install or build tree above '" + exeFolder + "'; using the executable's folder");
     return {Joined(exeFolder, "StreamingAssets"), Joined(exeFolder, "Resources")};
 }
 

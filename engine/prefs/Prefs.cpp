@@ -124,12 +124,15 @@ bool SaveLocked(PrefsState& s) {
     if (!s.loaded || (!s.dirty && !s.damagedOnDisk)) return true;
     json ints = json::object(), floats = json::object(), strings = json::object();
     for (const auto& [key, value] : s.values) {
-        if (auto* i = std::get_if<int>(&value)) ints[key] = *i;
-        else if (auto* f = std::get_if<float>(&value)) floats[key] = static_cast<double>(*f);
-        else strings[key] = std::get<std::string>(value);
+        if (auto* i = std::get_if<int>(&value))
+            ints[key] = *i;
+        else if (auto* f = std::get_if<float>(&value))
+            floats[key] = static_cast<double>(*f);
+        else
+            strings[key] = std::get<std::string>(value);
     }
-    json doc = {{"format", kFormat}, {"version", kVersion}, {"int", ints}, {"float", floats},
-                {"string", strings}};
+    json doc = {
+        {"format", kFormat}, {"version", kVersion}, {"int", ints}, {"float", floats}, {"string", strings}};
     std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::string folder = std::filesystem::path(s.path).parent_path().string();
     if (!folder.empty() && !FileIO::CreateDirectory(folder)) return false;
@@ -143,8 +146,7 @@ bool SaveLocked(PrefsState& s) {
     return true;
 }
 
-template <typename T>
-T GetTyped(const std::string& key, T defaultValue) {
+template <typename T> T GetTyped(const std::string& key, T defaultValue) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
@@ -170,7 +172,9 @@ bool Prefs::HasKey(const std::string& key) {
     return s.values.count(key) != 0;
 }
 
-int Prefs::GetInt(const std::string& key, int defaultValue) { return GetTyped<int>(key, defaultValue); }
+int Prefs::GetInt(const std::string& key, int defaultValue) {
+    return GetTyped<int>(key, defaultValue);
+}
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) {
     return GetTyped<float>(key, defaultValue);
@@ -180,7 +184,9 @@ std::string Prefs::GetString(const std::string& key, const std::string& defaultV
     return GetTyped<std::string>(key, defaultValue);
 }
 
-void Prefs::SetInt(const std::string& key, int value) { SetValue(key, value); }
+void Prefs::SetInt(const std::string& key, int value) {
+    SetValue(key, value);
+}
 
 void Prefs::SetFloat(const std::string& key, float value) {
     if (!std::isfinite(value)) {
@@ -190,7 +196,9 @@ void Prefs::SetFloat(const std::string& key, float value) {
     SetValue(key, value);
 }
 
-void Prefs::SetString(const std::string& key, const std::string& value) { SetValue(key, value); }
+void Prefs::SetString(const std::string& key, const std::string& value) {
+    SetValue(key, value);
+}
 
 void Prefs::DeleteKey(const std::string& key) {
     auto& s = State();

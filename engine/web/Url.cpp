@@ -13,9 +13,24 @@ bool IsUnreserved(unsigned char c) {
 
 bool IsReserved(unsigned char c) {
     switch (c) {
-    case ':': case '/': case '?': case '#': case '[': case ']': case '@':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',':
-    case ';': case '=':
+    case ':':
+    case '/':
+    case '?':
+    case '#':
+    case '[':
+    case ']':
+    case '@':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
         return true;
     default:
         return false;
@@ -39,7 +54,9 @@ void AppendEscaped(std::string& out, unsigned char c) {
     out += kHex[c & 0xF];
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 } // namespace
 
 std::string Url::Escape(std::string_view text) {
@@ -47,8 +64,10 @@ std::string Url::Escape(std::string_view text) {
     out.reserve(text.size() * 3);
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        if (IsUnreserved(c)) out += ch;
-        else AppendEscaped(out, c);
+        if (IsUnreserved(c))
+            out += ch;
+        else
+            AppendEscaped(out, c);
     }
     return out;
 }
@@ -73,8 +92,10 @@ std::string Url::Normalize(std::string_view url) {
     for (size_t i = 0; i < url.size(); ++i) {
         auto c = static_cast<unsigned char>(url[i]);
         if (c == '%') {
-            if (IsEscapeAt(url, i)) out += '%';
-            else out += "%25";
+            if (IsEscapeAt(url, i))
+                out += '%';
+            else
+                out += "%25";
         } else if (IsUnreserved(c) || IsReserved(c)) {
             out += url[i];
         } else {
@@ -125,13 +146,15 @@ std::optional<std::string> Url::ToFilePath(std::string_view url) {
         size_t slash = rest.find('/');
         std::string_view host = rest.substr(0, slash);
         std::string lowered;
-        for (char c : host) lowered += Lower(c);
+        for (char c : host)
+            lowered += Lower(c);
         if (!lowered.empty() && lowered != "localhost") return std::nullopt;
         if (slash == std::string_view::npos) return std::nullopt;
         rest.remove_prefix(slash);
     }
     // "file:" + "///" + "/abs/path" leaves extra leading slashes; one is the root.
-    while (rest.size() > 1 && rest[0] == '/' && rest[1] == '/') rest.remove_prefix(1);
+    while (rest.size() > 1 && rest[0] == '/' && rest[1] == '/')
+        rest.remove_prefix(1);
     if (rest.empty() || rest[0] != '/') return std::nullopt;
     std::string path = Unescape(rest);
     if (path.find('\0') != std::string::npos) return std::nullopt;

@@ -55,7 +55,8 @@ void Unlist(WebRequest* request) {
 
 std::string Trimmed(const char* data, size_t size) {
     std::string s(data, size);
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
     return s;
 }
 } // namespace
@@ -102,8 +103,8 @@ struct WebRequestAccess {
         request->responseCode_ = status;
         request->progress_ = 1.0f;
         if (status >= 400) {
-            std::string why = request->statusLine_.empty() ? "HTTP error " + std::to_string(status)
-                                                           : request->statusLine_;
+            std::string why =
+                request->statusLine_.empty() ? "HTTP error " + std::to_string(status) : request->statusLine_;
             request->Finish(WebRequest::Result::ProtocolError, why);
             return;
         }
@@ -203,7 +204,8 @@ void WebRequest::UpdateProgress() {
         contentLength_ = static_cast<int64_t>(length);
     }
     long status = 0;
-    if (curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) responseCode_ = status;
+    if (curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        responseCode_ = status;
     if (contentLength_ > 0) {
         double fraction = static_cast<double>(body_.size()) / static_cast<double>(contentLength_);
         progress_ = static_cast<float>(std::min(fraction, 1.0));
@@ -274,7 +276,8 @@ void WebRequest::PollAll(int waitMs) {
     for (WebRequest* r : sys.active) {
         if (r->isFile_) files.push_back(r);
     }
-    for (WebRequest* r : files) r->ReadFile();
+    for (WebRequest* r : files)
+        r->ReadFile();
     if (sys.multi == nullptr || sys.active.empty()) return;
 
     int running = 0;
@@ -286,17 +289,23 @@ void WebRequest::PollAll(int waitMs) {
         curl_multi_perform(sys.multi, &running);
         DrainFinished(sys.multi);
     }
-    for (WebRequest* r : sys.active) r->UpdateProgress();
+    for (WebRequest* r : sys.active)
+        r->UpdateProgress();
 }
 
-size_t WebRequest::ActiveCount() { return Sys().active.size(); }
+size_t WebRequest::ActiveCount() {
+    return Sys().active.size();
+}
 
-void WebRequest::SetCaFile(const std::string& pemPath) { Sys().caFile = pemPath; }
+void WebRequest::SetCaFile(const std::string& pemPath) {
+    Sys().caFile = pemPath;
+}
 
 void WebRequest::Shutdown() {
     auto& sys = Sys();
     std::vector<WebRequest*> active = sys.active;
-    for (WebRequest* r : active) r->Abort();
+    for (WebRequest* r : active)
+        r->Abort();
     if (sys.multi != nullptr) {
         curl_multi_cleanup(sys.multi);
         sys.multi = nullptr;

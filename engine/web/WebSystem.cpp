@@ -4,6 +4,8 @@
 
 namespace engine {
 
-void WebSystem::OnPoll() { WebRequest::PollAll(waitMs_); }
+void WebSystem::OnPoll() {
+    WebRequest::PollAll(waitMs_);
+}
 
 } // namespace engine

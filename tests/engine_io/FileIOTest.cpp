@@ -15,7 +15,8 @@ namespace {
 // Everything in the folder, hidden files included, by name.
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -160,8 +161,7 @@ TEST(FileIO, ListsFilesAndFoldersSorted) {
     EXPECT_EQ(FileIO::ListFiles(dir.path(), true),
               (std::vector<std::string>{dir / "a.png", dir / "a.png.meta", dir / "b.png",
                                         dir / "imgres/mainPage/bk.png", dir / "imgres/x.png"}));
-    EXPECT_EQ(FileIO::ListDirectories(dir.path()),
-              (std::vector<std::string>{dir / "empty", dir / "imgres"}));
+    EXPECT_EQ(FileIO::ListDirectories(dir.path()), (std::vector<std::string>{dir / "empty", dir / "imgres"}));
     EXPECT_TRUE(FileIO::ListFiles(dir / "empty").empty());
 
     ErrorLog log;

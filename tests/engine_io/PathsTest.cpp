@@ -20,12 +20,16 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -39,7 +43,9 @@ protected:
     void TearDown() override { Paths::Reset(); }
 };
 
-std::string Canonical(const std::string& p) { return fs::weakly_canonical(p).string(); }
+std::string Canonical(const std::string& p) {
+    return fs::weakly_canonical(p).string();
+}
 } // namespace
 
 TEST_F(PathsTest, DataFolderFollowsXdgThenHome) {

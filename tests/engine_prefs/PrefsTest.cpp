@@ -123,9 +123,9 @@ TEST_F(PrefsTest, DamagedOrForeignFilesGiveDefaultsOneErrorAndAreReplacedOnSave)
         std::string("\x00\xff\x13garbage{{", 11),
         "",
         "[1, 2, 3]",
-        R"({"bgm_mute": 1})",                                                  // someone else's JSON
+        R"({"bgm_mute": 1})", // someone else's JSON
         R"({"format":"other","version":1,"int":{"bgm_mute":1}})",
-        R"({"format":"ballpuzzle-prefs","version":2,"int":{"bgm_mute":1}})",  // a newer format
+        R"({"format":"ballpuzzle-prefs","version":2,"int":{"bgm_mute":1}})",   // a newer format
         R"({"format":"ballpuzzle-prefs","version":1,"int":{"bgm_mute":"1"}})", // wrong value types
         R"({"format":"ballpuzzle-prefs","version":1,"int":{"bgm_mute":1.5}})",
         R"({"format":"ballpuzzle-prefs","version":1,"int":{"bgm_mute":4294967296}})",

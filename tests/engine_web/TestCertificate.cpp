@@ -24,8 +24,8 @@ struct Made {
     EVP_PKEY* key;
 };
 
-Made Make(const std::string& commonName, const TestCertificate* issuer, bool authority,
-          const std::string& ip, int fromDays, int toDays) {
+Made Make(const std::string& commonName, const TestCertificate* issuer, bool authority, const std::string& ip,
+          int fromDays, int toDays) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
     if (key == nullptr) throw std::runtime_error("EVP_EC_gen failed");
     X509* cert = X509_new();

@@ -32,7 +32,8 @@ public:
     void Stop() {
         if (!thread_.joinable()) return;
         // stop() has no effect before the accept loop runs; it starts right after the thread does.
-        while (!server_->is_running()) std::this_thread::yield();
+        while (!server_->is_running())
+            std::this_thread::yield();
         server_->stop();
         thread_.join();
     }

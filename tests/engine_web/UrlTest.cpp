@@ -29,7 +29,8 @@ TEST(Url, EscapeKeepsOnlyTheUnreservedSet) {
 
 TEST(Url, UnescapeUndoesEscapeForEveryByte) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(Url::Unescape(Url::Escape(all)), all);
     EXPECT_EQ(Url::Unescape("%e4%b8%ad"), "中"); // lower-case hex too
     EXPECT_EQ(Url::Unescape("100%"), "100%");
@@ -67,7 +68,8 @@ TEST(Url, Scheme) {
 }
 
 TEST(Url, FilePaths) {
-    EXPECT_EQ(Url::FromFilePath("/data/资源 包/a#1.ab"), "file:///data/%E8%B5%84%E6%BA%90%20%E5%8C%85/a%231.ab");
+    EXPECT_EQ(Url::FromFilePath("/data/资源 包/a#1.ab"),
+              "file:///data/%E8%B5%84%E6%BA%90%20%E5%8C%85/a%231.ab");
     EXPECT_EQ(Url::FromFilePath("/"), "file:///");
 
     struct Case {

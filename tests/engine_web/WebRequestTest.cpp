@@ -23,8 +23,7 @@ using Result = engine::WebRequest::Result;
 
 namespace {
 // Polls as a frame loop would, until pred holds; bounded so a fault fails instead of hanging.
-template <class Pred>
-bool PollUntil(Pred pred, int maxPolls = 4000) {
+template <class Pred> bool PollUntil(Pred pred, int maxPolls = 4000) {
     for (int i = 0; i < maxPolls; ++i) {
         if (pred()) return true;
         WebRequest::PollAll(50);
@@ -69,7 +68,8 @@ constexpr int kChunks = 4;
 class WebRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(v);
         auto& http = server.http();
         http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello world", "text/plain");
@@ -82,7 +82,8 @@ protected:
             res.status = 500;
             res.set_content("oops", "text/plain");
         });
-        http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        http.Get("/redirect",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         // Announces 1000 bytes, sends 300, then drops the connection.
         http.Get("/drop", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(1000, "application/octet-stream",
@@ -141,7 +142,8 @@ TEST_F(WebRequestTest, GetsABodyIntoMemory) {
 TEST_F(WebRequestTest, ManyRequestsRunSideBySide) {
     std::vector<std::shared_ptr<WebRequest>> requests;
     // httplib listens with a backlog of 5: more connections at once would wait for SYN retries.
-    for (int i = 0; i < 5; ++i) requests.push_back(WebRequest::Get(server.url(i % 2 ? "/hello" : "/missing")));
+    for (int i = 0; i < 5; ++i)
+        requests.push_back(WebRequest::Get(server.url(i % 2 ? "/hello" : "/missing")));
     ASSERT_TRUE(PollUntil([&] { return WebRequest::ActiveCount() == 0; }));
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i]->responseCode(), i % 2 ? 200 : 404);
@@ -169,7 +171,8 @@ TEST_F(WebRequestTest, FailuresAreDoneWithAReason) {
         float progress;
     } cases[] = {
         {server.url("/missing"), Result::ProtocolError, 404, "HTTP/1.1 404 Not Found", "no such page", 1.0f},
-        {server.url("/broken"), Result::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error", "oops", 1.0f},
+        {server.url("/broken"), Result::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error", "oops",
+         1.0f},
         {server.url("/drop"), Result::ConnectionError, 0, "700 bytes remaining", std::string(300, 'd'), 0.3f},
         {refused, Result::ConnectionError, 0, "127.0.0.1", "", 0.0f},
         {"http://", Result::ConnectionError, 0, "URL", "", 0.0f},
@@ -233,7 +236,8 @@ TEST_F(WebRequestTest, ProgressRisesAsTheBodyArrives) {
     ASSERT_TRUE(PollUntilDone(r));
     EXPECT_TRUE(r->succeeded());
     std::string expected;
-    for (int i = 0; i < kChunks; ++i) expected += std::string(kChunk, static_cast<char>('a' + i));
+    for (int i = 0; i < kChunks; ++i)
+        expected += std::string(kChunk, static_cast<char>('a' + i));
     EXPECT_EQ(r->text(), expected);
 }
 
@@ -244,7 +248,8 @@ TEST_F(WebRequestTest, DroppingTheLastReferenceAbortsTheTransfer) {
     r.reset();
     EXPECT_EQ(WebRequest::ActiveCount(), 0u);
     gate.Allow(kChunks);
-    for (int i = 0; i < 5; ++i) WebRequest::PollAll();
+    for (int i = 0; i < 5; ++i)
+        WebRequest::PollAll();
 }
 
 TEST_F(WebRequestTest, AbortEndsTheRequestForGood) {
@@ -257,7 +262,8 @@ TEST_F(WebRequestTest, AbortEndsTheRequestForGood) {
     EXPECT_EQ(r->error(), "aborted");
     EXPECT_EQ(WebRequest::ActiveCount(), 0u);
     gate.Allow(kChunks);
-    for (int i = 0; i < 5; ++i) WebRequest::PollAll();
+    for (int i = 0; i < 5; ++i)
+        WebRequest::PollAll();
     EXPECT_EQ(r->result(), Result::Aborted);
     EXPECT_EQ(r->bytesReceived(), kChunk);
 
@@ -279,8 +285,9 @@ TEST_F(WebRequestTest, TextInTheUrlArrivesIntactAsUtf8) {
     // Written into the URL as it is, as the game does with its JSON tokens and messages.
     const std::string raw = "玩家 {\"name\": \"小明\"}|^`<>\\";
     auto r = WebRequest::Get(server.url("/echo?v=") + raw);
-    EXPECT_EQ(r->url(), server.url("/echo?v=") +
-                            "%E7%8E%A9%E5%AE%B6%20%7B%22name%22:%20%22%E5%B0%8F%E6%98%8E%22%7D%7C%5E%60%3C%3E%5C");
+    EXPECT_EQ(r->url(),
+              server.url("/echo?v=") +
+                  "%E7%8E%A9%E5%AE%B6%20%7B%22name%22:%20%22%E5%B0%8F%E6%98%8E%22%7D%7C%5E%60%3C%3E%5C");
     ASSERT_TRUE(PollUntilDone(r));
     EXPECT_EQ(r->text(), raw);
 
@@ -297,7 +304,8 @@ TEST(WebRequestFile, ReadsLocalFilesLikeDownloads) {
     ASSERT_TRUE(FileIO::CreateDirectory(dir + "/资源 包"));
     const std::string path = dir + "/资源 包/2_imgres_0#1.ab";
     std::vector<uint8_t> bytes(3 * 1024 * 1024 + 7);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     ASSERT_TRUE(FileIO::WriteAllBytes(path, bytes));
 
     // The game's two ways of writing a file URL on a desktop.

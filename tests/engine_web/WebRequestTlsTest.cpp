@@ -30,7 +30,8 @@ protected:
         });
         EXPECT_TRUE(server.Start());
         auto r = WebRequest::Get(server.url("/hello", "https"));
-        for (int i = 0; i < 4000 && !r->isDone(); ++i) WebRequest::PollAll(50);
+        for (int i = 0; i < 4000 && !r->isDone(); ++i)
+            WebRequest::PollAll(50);
         EXPECT_TRUE(r->isDone());
         return r;
     }

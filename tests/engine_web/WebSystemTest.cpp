@@ -62,7 +62,8 @@ TEST_F(WebSystemTest, ARoutineSeesItsRequestFinishOnALaterFrame) {
         doneFrame = frame;
         return RoutineWait::Done;
     });
-    for (; frame < 400 && doneFrame < 0; ++frame) app.Frame();
+    for (; frame < 400 && doneFrame < 0; ++frame)
+        app.Frame();
     EXPECT_EQ(body, "hello world");
     EXPECT_GE(doneFrame, 1); // the poll comes after the routines of a frame
 }
@@ -80,11 +81,13 @@ TEST_F(WebSystemTest, DestroyingTheOwnerAbortsTheRequestItsRoutineHeld) {
             return RoutineWait::Done;
         });
     }
-    for (int i = 0; i < 3; ++i) app.Frame();
+    for (int i = 0; i < 3; ++i)
+        app.Frame();
     EXPECT_EQ(WebRequest::ActiveCount(), 1u);
 
     Destroy(owner);
-    for (int i = 0; i < 2; ++i) app.Frame();
+    for (int i = 0; i < 2; ++i)
+        app.Frame();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(WebRequest::ActiveCount(), 0u);
     EXPECT_FALSE(finished);
