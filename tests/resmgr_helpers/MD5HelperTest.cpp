@@ -8,21 +8,10 @@
 
 #include "src/resmgr/MD5Helper.h"
 #include "tests/resmgr_helpers/LogCapture.h"
+#include "tests/resmgr_helpers/TempFiles.h"
 
 namespace fs = std::filesystem;
 using libCommon::MD5Helper;
-
-namespace {
-
-fs::path TempFile(const std::string& name, const std::string& bytes) {
-    fs::path dir = fs::temp_directory_path() / ("md5helper_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-}
-
-} // namespace
 
 TEST(MD5Helper, TextDigestsAreFixedWidthLowerHex) {
     struct Case {
@@ -41,7 +30,7 @@ TEST(MD5Helper, FileAndStreamAgreeWithTextAcrossReadChunks) {
     std::string bytes(3 * 1024 * 1024 + 7, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
-    fs::path file = TempFile("big.bin", bytes);
+    fs::path file = TempFiles::Write("big.bin", bytes);
     std::string expected = MD5Helper::GetMD5Value(bytes);
     EXPECT_EQ(MD5Helper::GetMD5HashFromFile(file.string()), expected);
     std::ifstream in(file, std::ios::binary);

@@ -7,6 +7,7 @@
 #include "src/resmgr/MD5Helper.h"
 #include "src/resmgr/ResHelpper.h"
 #include "tests/resmgr_helpers/LogCapture.h"
+#include "tests/resmgr_helpers/TempFiles.h"
 
 namespace fs = std::filesystem;
 using resmgr::MappingInfo;
@@ -16,14 +17,6 @@ using resmgr::VerFileData;
 using resmgr::VerInfo;
 
 namespace {
-
-fs::path WriteTemp(const std::string& name, const std::string& bytes) {
-    fs::path dir = fs::temp_directory_path() / ("reshelpper_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-}
 
 std::string Pattern(size_t size) {
     std::string s(size, '\0');
@@ -43,8 +36,9 @@ const char* kServerFile = "version:1.0.7\n"
 
 TEST(ResHelpperFingerprint, FileHashDropsLeadingZeroOfEachByte) {
     // d4 1d 8c d9 8f 00 b2 04 e9 80 09 98 ec f8 42 7e
-    EXPECT_EQ(ResHelpper::getFileHash(WriteTemp("empty.bin", "").string()), "d41d8cd98f0b24e980998ecf8427e");
-    EXPECT_EQ(ResHelpper::getFileHash(WriteTemp("abc.bin", "abc").string()),
+    EXPECT_EQ(ResHelpper::getFileHash(TempFiles::Write("empty.bin", "").string()),
+              "d41d8cd98f0b24e980998ecf8427e");
+    EXPECT_EQ(ResHelpper::getFileHash(TempFiles::Write("abc.bin", "abc").string()),
               "90150983cd24fb0d6963f7d28e17f72");
 }
 
@@ -60,7 +54,7 @@ TEST(ResHelpperFingerprint, CheckCodeKeyBytesBySize) {
         {Pattern(1000), "a0b1ffb154512d2d365431ce834f692"},
     };
     for (const Case& c : cases) {
-        fs::path file = WriteTemp("ck_" + std::to_string(c.bytes.size()), c.bytes);
+        fs::path file = TempFiles::Write("ck_" + std::to_string(c.bytes.size()), c.bytes);
         EXPECT_EQ(ResHelpper::GetFileCheckCode(file.string()), c.code) << c.bytes.size() << " bytes";
         EXPECT_EQ(ResHelpper::GetCheckCode(c.bytes.data(), c.bytes.size()), c.code) << c.bytes.size();
     }
@@ -77,7 +71,7 @@ TEST(ResHelpperFingerprint, CheckCodeSeesOnlyTheEnds) {
     for (const Change& c : changes) {
         std::string damaged = base;
         damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5A);
-        fs::path file = WriteTemp("damaged.bin", damaged);
+        fs::path file = TempFiles::Write("damaged.bin", damaged);
         EXPECT_EQ(ResHelpper::GetFileCheckCode(file.string()) != code, c.seen) << "byte " << c.at;
     }
 }
