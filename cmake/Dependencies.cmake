@@ -15,9 +15,14 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
 find_package(SQLite3 REQUIRED)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a library with TLS, zlib and brotli on; users must see the same
+# switches or they disagree with the library about its classes.
+find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 add_library(bp_httplib INTERFACE)
 target_include_directories(bp_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(bp_httplib INTERFACE Threads::Threads)
+target_link_libraries(bp_httplib INTERFACE ${HTTPLIB_LIBRARY} OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_definitions(bp_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT
+                                                CPPHTTPLIB_BROTLI_SUPPORT)
 if(BP_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -20,7 +20,7 @@ void Routine::Resume(RoutineWait point) {
         return;
     }
     wait_ = step_();
-    if (wait_ == RoutineWait::Done) step_ = nullptr; // let go of what the step captured
+    if (wait_ == RoutineWait::Done) Stop();
 }
 
 } // namespace engine

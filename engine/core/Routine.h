@@ -21,7 +21,11 @@ public:
     static std::shared_ptr<Routine> Start(Ref<Object> owner, Step step, RoutineWait first = RoutineWait::NextFrame);
 
     bool done() const { return wait_ == RoutineWait::Done; }
-    void Stop() { wait_ = RoutineWait::Done; }
+    // Ends the routine and lets go of what its step captured (requests, callbacks).
+    void Stop() {
+        wait_ = RoutineWait::Done;
+        step_ = nullptr;
+    }
     RoutineWait waitingFor() const { return wait_; }
 
     // Runs the step if the routine waits for `point` and its owner is alive. Application only.
