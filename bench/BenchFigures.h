@@ -20,6 +20,7 @@ struct Figure {
 
 class TimeCollector : public benchmark::ConsoleReporter {
 public:
+    TimeCollector() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (auto& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
@@ -31,7 +32,7 @@ public:
 
 inline int RunWithFigures(int argc, char** argv, const std::vector<Figure>& figures) {
     benchmark::Initialize(&argc, argv);
-    TimeCollector collector;
+    TimeCollector collector; // plain text: bench/run picks the figure lines out by their start
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     int failed = 0;
