@@ -1,0 +1,213 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+
+uint64_t g_nextId = 1;
+std::unordered_set<uint64_t>& LiveIds() {
+    static std::unordered_set<uint64_t> ids;
+    return ids;
+}
+
+uint32_t PackColor(const Color& c) {
+    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    SDL_Color sc{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    uint32_t out;
+    std::memcpy(&out, &sc, sizeof out);
+    return out;
+}
+
+SDL_BlendMode ToSdl(BlendMode b) {
+    switch (b) {
+    case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+    case BlendMode::Opaque: return SDL_BLENDMODE_NONE;
+    case BlendMode::Alpha: break;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), id_(g_nextId++) { LiveIds().insert(id_); }
+
+Renderer::~Renderer() { LiveIds().erase(id_); }
+
+bool Renderer::IsAlive(uint64_t rendererId) { return LiveIds().count(rendererId) != 0; }
+
+void Renderer::Use(Texture* texture, BlendMode blend) {
+    SDL_Texture* tex = texture ? texture->GpuTexture(*this) : nullptr;
+    if (batchOpen_ && (tex != batchTexture_ || blend != batchBlend_)) Flush();
+    batchTexture_ = tex;
+    batchBlend_ = blend;
+    batchOpen_ = true;
+}
+
+void Renderer::DrawQuad(Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
+                        const Color& color, BlendMode blend) {
+    if (!sdl_ || currentClip().empty()) return;
+    Use(texture, blend);
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    if (texture && texture->width() > 0 && texture->height() > 0) {
+        const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+        u0 = source.x / tw;
+        v0 = source.y / th;
+        u1 = (source.x + source.w) / tw;
+        v1 = (source.y + source.h) / th;
+    }
+    const int base = static_cast<int>(xy_.size() / 2);
+    const uint32_t c = PackColor(color);
+    const float uvs[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+    for (int i = 0; i < 4; ++i) {
+        xy_.push_back(corners[i].x);
+        xy_.push_back(corners[i].y);
+        rgba_.push_back(c);
+        uv_.push_back(uvs[i * 2]);
+        uv_.push_back(uvs[i * 2 + 1]);
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    triangles_ += 2;
+}
+
+void Renderer::DrawQuad(Texture* texture, const std::array<Vec2, 4>& corners, const Color& color, BlendMode blend) {
+    PixelRect all{0, 0, texture ? static_cast<float>(texture->width()) : 0.0f,
+                  texture ? static_cast<float>(texture->height()) : 0.0f};
+    DrawQuad(texture, all, corners, color, blend);
+}
+
+void Renderer::FillRect(const PixelRect& r, const Color& color, BlendMode blend) {
+    DrawQuad(nullptr, {}, {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
+             color, blend);
+}
+
+void Renderer::DrawTriangles(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
+                             BlendMode blend) {
+    if (!sdl_ || currentClip().empty() || indices.empty()) return;
+    const int n = static_cast<int>(vertices.size());
+    for (int i : indices) {
+        if (i < 0 || i >= n) {
+            Log::Error("DrawTriangles: index " + std::to_string(i) + " outside " + std::to_string(n) + " vertices");
+            return;
+        }
+    }
+    if (indices.size() % 3 != 0) {
+        Log::Error("DrawTriangles: " + std::to_string(indices.size()) + " indices is not whole triangles");
+        return;
+    }
+    Use(texture, blend);
+    const int base = static_cast<int>(xy_.size() / 2);
+    for (const Vertex& v : vertices) {
+        xy_.push_back(v.position.x);
+        xy_.push_back(v.position.y);
+        rgba_.push_back(PackColor(v.color));
+        uv_.push_back(v.uv.x);
+        uv_.push_back(v.uv.y);
+    }
+    for (int i : indices) indices_.push_back(base + i);
+    triangles_ += static_cast<int>(indices.size() / 3);
+}
+
+void Renderer::Flush() {
+    if (!sdl_ || indices_.empty()) {
+        xy_.clear();
+        rgba_.clear();
+        uv_.clear();
+        indices_.clear();
+        batchOpen_ = false;
+        return;
+    }
+    if (batchTexture_) SDL_SetTextureBlendMode(batchTexture_, ToSdl(batchBlend_));
+    else SDL_SetRenderDrawBlendMode(sdl_, ToSdl(batchBlend_));
+    const int count = static_cast<int>(xy_.size() / 2);
+    if (SDL_RenderGeometryRaw(sdl_, batchTexture_, xy_.data(), 2 * sizeof(float),
+                              reinterpret_cast<const SDL_Color*>(rgba_.data()), sizeof(uint32_t), uv_.data(),
+                              2 * sizeof(float), count, indices_.data(), static_cast<int>(indices_.size()),
+                              sizeof(int)) != 0) {
+        Log::Error(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
+    }
+    ++batches_;
+    xy_.clear();
+    rgba_.clear();
+    uv_.clear();
+    indices_.clear();
+    batchOpen_ = false;
+}
+
+PixelRect Renderer::currentClip() const {
+    if (clips_.empty()) return {0, 0, static_cast<float>(kReferenceWidth), static_cast<float>(kReferenceHeight)};
+    return clips_.back();
+}
+
+void Renderer::PushClip(const PixelRect& rect) {
+    Flush();
+    clips_.push_back(currentClip().Intersect(rect));
+    ApplyClip();
+}
+
+void Renderer::PopClip() {
+    if (clips_.empty()) {
+        Log::Error("PopClip without PushClip");
+        return;
+    }
+    Flush();
+    clips_.pop_back();
+    ApplyClip();
+}
+
+void Renderer::ApplyClip() {
+    if (!sdl_) return;
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        return;
+    }
+    const PixelRect& c = clips_.back();
+    if (c.empty()) return; // nothing is drawn while it is in force
+    const int x0 = static_cast<int>(std::lround(c.x)), y0 = static_cast<int>(std::lround(c.y));
+    const int x1 = static_cast<int>(std::lround(c.x + c.w)), y1 = static_cast<int>(std::lround(c.y + c.h));
+    SDL_Rect r{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+    SDL_RenderSetClipRect(sdl_, &r);
+}
+
+std::shared_ptr<Texture> Renderer::CreateTexture(SDL_Surface* surface, const std::string& key) {
+    auto t = Texture::FromSurface(surface, key);
+    if (t) t->GpuTexture(*this);
+    return t;
+}
+
+void Renderer::BeginFrame(const Color& background) {
+    xy_.clear();
+    rgba_.clear();
+    uv_.clear();
+    indices_.clear();
+    batchOpen_ = false;
+    clips_.clear();
+    triangles_ = 0;
+    batches_ = 0;
+    if (!sdl_) return;
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, byte(background.r), byte(background.g), byte(background.b), 255);
+    SDL_RenderClear(sdl_);
+}
+
+void Renderer::EndFrame() {
+    Flush();
+    if (!clips_.empty()) {
+        Log::Error("a draw layer left " + std::to_string(clips_.size()) + " clip(s) pushed");
+        clips_.clear();
+        ApplyClip();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,101 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/RenderTypes.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+class Texture;
+
+// The drawing interface shared by the world camera and every draw layer (the UI toolkit).
+// Everything is in pixels of the 1080 × 1920 portrait reference picture, origin top-left, y down;
+// the backend maps that picture to the window. Colours are 0–1 and multiply the texture;
+// their alpha is the opacity. Draws are batched and reach SDL in order at the latest at Flush();
+// a Renderer without an SDL renderer (the no-drawing backend) accepts every call and draws nothing.
+// Main thread only.
+class Renderer {
+public:
+    static constexpr int kReferenceWidth = 1080;
+    static constexpr int kReferenceHeight = 1920;
+
+    // `sdl` may be null: then nothing is drawn. The SDL renderer must outlive this object.
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool drawing() const { return sdl_ != nullptr; }
+    SDL_Renderer* sdlRenderer() const { return sdl_; }
+    // Unique for the process; textures key their GPU copies by it.
+    uint64_t id() const { return id_; }
+    static bool IsAlive(uint64_t rendererId);
+
+    // A textured quad. `corners` are where the source rectangle's top-left, top-right,
+    // bottom-right and bottom-left corners land, in reference pixels (any shape: rotated,
+    // mirrored, sheared). `source` is in texture pixels (origin top-left). A null texture
+    // fills the quad with `color`.
+    void DrawQuad(Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
+                  const Color& color, BlendMode blend = BlendMode::Alpha);
+    // The whole texture on the quad.
+    void DrawQuad(Texture* texture, const std::array<Vec2, 4>& corners, const Color& color,
+                  BlendMode blend = BlendMode::Alpha);
+    // An axis-aligned rectangle of one colour.
+    void FillRect(const PixelRect& rect, const Color& color, BlendMode blend = BlendMode::Alpha);
+    // Triangles: every three entries of `indices` (into `vertices`) make one. A null texture
+    // draws the vertex colours alone. Indices out of range drop the call, with a logged error.
+    void DrawTriangles(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
+                       BlendMode blend = BlendMode::Alpha);
+
+    // Rectangular clip in reference pixels, nested: each push intersects with the clip in force.
+    // A pop without a push is logged and ignored.
+    void PushClip(const PixelRect& rect);
+    void PopClip();
+    // The clip in force; the whole reference picture when none was pushed.
+    PixelRect currentClip() const;
+    int clipDepth() const { return static_cast<int>(clips_.size()); }
+
+    // A texture from an SDL surface (for text glyphs), uploaded for this renderer at once.
+    // Null, logged, when the surface is null or unusable. The caller keeps its surface.
+    std::shared_ptr<Texture> CreateTexture(SDL_Surface* surface, const std::string& key = "");
+
+    // Sends the batched draws to SDL.
+    void Flush();
+
+    // Used by the render system around a frame: clears to `background` (opaque) and drops clips.
+    void BeginFrame(const Color& background);
+    void EndFrame();
+
+    // Counters of the current frame, for tests and tuning.
+    int trianglesThisFrame() const { return triangles_; }
+    int batchesThisFrame() const { return batches_; }
+
+private:
+    void Use(Texture* texture, BlendMode blend);
+    void ApplyClip();
+
+    SDL_Renderer* sdl_;
+    uint64_t id_;
+    // The batch being collected: one texture, one blend mode, one clip.
+    SDL_Texture* batchTexture_ = nullptr;
+    BlendMode batchBlend_ = BlendMode::Alpha;
+    bool batchOpen_ = false;
+    std::vector<float> xy_;       // positions, 2 floats a vertex
+    std::vector<uint32_t> rgba_;  // colours as SDL_Color bytes
+    std::vector<float> uv_;       // texture coordinates, 2 floats a vertex
+    std::vector<int> indices_;
+    std::vector<PixelRect> clips_;
+    int triangles_ = 0;
+    int batches_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+class Renderer;
+
+// A picture in memory (RGBA, 8 bits a channel). The pixels stay on the CPU side; each Renderer
+// that draws it gets its own GPU copy, made on first use and freed with the texture or the
+// renderer, whichever goes first. Main thread only.
+class Texture : public Asset {
+public:
+    BP_TYPE_NAME("Texture")
+
+    Texture();
+    ~Texture() override;
+
+    // A PNG (or any format SDL_image reads). Null, with a logged error, when the file is missing
+    // or not a picture.
+    static std::shared_ptr<Texture> LoadFromFile(const std::string& path);
+    // The same from bytes in memory (a bundle entry, a download); `key` names it in errors.
+    static std::shared_ptr<Texture> LoadFromMemory(const void* data, size_t size, const std::string& key);
+    // A copy of any SDL surface (text glyphs, generated pictures); the caller keeps its surface.
+    // Null, logged, when the surface is null or cannot be converted.
+    static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, const std::string& key = "");
+    // A picture of one colour, w × h pixels (both ≥ 1; smaller values are raised to 1).
+    static std::shared_ptr<Texture> CreateSolid(int w, int h, const Color& color, const std::string& key = "");
+
+    // Pixels.
+    int width() const;
+    int height() const;
+    // The colour at pixel (x, y), origin top-left; transparent black outside the picture.
+    Color GetPixel(int x, int y) const;
+    // The CPU-side pixels (SDL_PIXELFORMAT_RGBA32); never null for a texture made by the
+    // functions above.
+    SDL_Surface* surface() const { return surface_; }
+
+    // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
+    // the upload failed (logged once).
+    SDL_Texture* GpuTexture(Renderer& renderer);
+    // Frees every GPU copy; the next draw uploads again (after the pixels were changed).
+    void ReleaseGpu();
+
+private:
+    struct GpuCopy {
+        uint64_t rendererId;
+        SDL_Texture* texture;
+    };
+    SDL_Surface* surface_ = nullptr;
+    std::vector<GpuCopy> gpu_;
+    bool uploadFailed_ = false;
+};
+
+} // namespace engine
