@@ -14,7 +14,9 @@ namespace {
 // Frame times are sums of 1/60 s; a clip ends when it is this close to its length.
 constexpr double kEndSlack = 1e-5;
 
-std::string OwnerName(const Animation& a) { return a.gameObject() ? a.gameObject()->name() : std::string("?"); }
+std::string OwnerName(const Animation& a) {
+    return a.gameObject() ? a.gameObject()->name() : std::string("?");
+}
 } // namespace
 
 const Animation::State* Animation::Find(const std::string& name) const {
@@ -25,7 +27,8 @@ const Animation::State* Animation::Find(const std::string& name) const {
 
 void Animation::AddClip(std::shared_ptr<AnimationClip> clip, const std::string& name) {
     if (!clip || name.empty()) {
-        Log::Error("Animation.AddClip on '" + OwnerName(*this) + "': " + (clip ? "the name is empty" : "the clip is null"));
+        Log::Error("Animation.AddClip on '" + OwnerName(*this) +
+                   "': " + (clip ? "the name is empty" : "the clip is null"));
         return;
     }
     for (auto& s : states_)
@@ -104,7 +107,9 @@ void Animation::ResolveTargets() {
     if (!current_ || !root) return;
     for (const auto& path : current_->targetPaths()) {
         Transform* t = path.empty() ? root : root->Find(path);
-        if (!t) Log::Error("Animation '" + playingName_ + "' on '" + OwnerName(*this) + "': no child '" + path + "'");
+        if (!t)
+            Log::Error("Animation '" + playingName_ + "' on '" + OwnerName(*this) + "': no child '" + path +
+                       "'");
         targets_.push_back(t ? RefTo(t) : Ref<Transform>());
         eulerBase_.push_back(t ? t->localEulerAngles() : Vec3(0, 0, 0));
     }
@@ -124,14 +129,16 @@ void Animation::Write(float t) {
     if (targets_.size() != current_->targetPaths().size()) ResolveTargets();
     std::vector<Transform*> targets;
     targets.reserve(targets_.size());
-    for (auto& r : targets_) targets.push_back(r.Get());
+    for (auto& r : targets_)
+        targets.push_back(r.Get());
     current_->Apply(targets, t, &eulerBase_);
 }
 
 void Animation::Sample() {
     if (!playing_ || !current_) return;
     double len = current_->length();
-    double t = current_->wrapMode() == WrapMode::Loop && len > 0 ? std::fmod(time_, len) : std::min(time_, len);
+    double t =
+        current_->wrapMode() == WrapMode::Loop && len > 0 ? std::fmod(time_, len) : std::min(time_, len);
     Write(static_cast<float>(t));
 }
 

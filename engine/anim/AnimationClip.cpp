@@ -13,10 +13,10 @@ struct PropertyName {
     AnimProperty property;
 };
 constexpr PropertyName kProperties[] = {
-    {"localPosition.x", AnimProperty::LocalPositionX},  {"localPosition.y", AnimProperty::LocalPositionY},
-    {"localPosition.z", AnimProperty::LocalPositionZ},  {"localScale.x", AnimProperty::LocalScaleX},
-    {"localScale.y", AnimProperty::LocalScaleY},        {"localScale.z", AnimProperty::LocalScaleZ},
-    {"localEulerAngles.x", AnimProperty::LocalEulerX},  {"localEulerAngles.y", AnimProperty::LocalEulerY},
+    {"localPosition.x", AnimProperty::LocalPositionX}, {"localPosition.y", AnimProperty::LocalPositionY},
+    {"localPosition.z", AnimProperty::LocalPositionZ}, {"localScale.x", AnimProperty::LocalScaleX},
+    {"localScale.y", AnimProperty::LocalScaleY},       {"localScale.z", AnimProperty::LocalScaleZ},
+    {"localEulerAngles.x", AnimProperty::LocalEulerX}, {"localEulerAngles.y", AnimProperty::LocalEulerY},
     {"localEulerAngles.z", AnimProperty::LocalEulerZ},
 };
 
@@ -25,17 +25,24 @@ Group GroupOf(AnimProperty p) {
     switch (p) {
     case AnimProperty::LocalPositionX:
     case AnimProperty::LocalPositionY:
-    case AnimProperty::LocalPositionZ: return Group::Position;
+    case AnimProperty::LocalPositionZ:
+        return Group::Position;
     case AnimProperty::LocalScaleX:
     case AnimProperty::LocalScaleY:
-    case AnimProperty::LocalScaleZ: return Group::Scale;
-    default: return Group::Euler;
+    case AnimProperty::LocalScaleZ:
+        return Group::Scale;
+    default:
+        return Group::Euler;
     }
 }
-int AxisOf(AnimProperty p) { return static_cast<int>(p) % 3; }
+int AxisOf(AnimProperty p) {
+    return static_cast<int>(p) % 3;
+}
 } // namespace
 
-AnimationClip::AnimationClip(std::string name) { setName(std::move(name)); }
+AnimationClip::AnimationClip(std::string name) {
+    setName(std::move(name));
+}
 
 bool AnimationClip::ParseProperty(const std::string& name, AnimProperty& out) {
     for (const auto& p : kProperties)
@@ -46,7 +53,8 @@ bool AnimationClip::ParseProperty(const std::string& name, AnimProperty& out) {
     return false;
 }
 
-bool AnimationClip::SetCurve(const std::string& relativePath, const std::string& property, AnimationCurve curve) {
+bool AnimationClip::SetCurve(const std::string& relativePath, const std::string& property,
+                             AnimationCurve curve) {
     AnimProperty p;
     if (!ParseProperty(property, p)) {
         Log::Error("AnimationClip '" + name() + "': cannot animate property '" + property + "'");
@@ -64,7 +72,8 @@ bool AnimationClip::SetCurve(const std::string& relativePath, const std::string&
 
 float AnimationClip::length() const {
     float len = 0.0f;
-    for (const auto& b : bindings_) len = std::max(len, b.curve.endTime());
+    for (const auto& b : bindings_)
+        len = std::max(len, b.curve.endTime());
     return len;
 }
 
@@ -72,7 +81,8 @@ int AnimationClip::TargetIndex(const Binding& b) const {
     return static_cast<int>(std::find(paths_.begin(), paths_.end(), b.path) - paths_.begin());
 }
 
-void AnimationClip::Apply(const std::vector<Transform*>& targets, float time, const std::vector<Vec3>* eulerBase) const {
+void AnimationClip::Apply(const std::vector<Transform*>& targets, float time,
+                          const std::vector<Vec3>* eulerBase) const {
     for (size_t t = 0; t < paths_.size() && t < targets.size(); ++t) {
         Transform* tr = targets[t];
         if (!tr) continue;
@@ -91,7 +101,8 @@ void AnimationClip::Apply(const std::vector<Transform*>& targets, float time, co
                 anyScale = true;
                 break;
             case Group::Euler:
-                if (!anyEuler) euler = eulerBase && t < eulerBase->size() ? (*eulerBase)[t] : tr->localEulerAngles();
+                if (!anyEuler)
+                    euler = eulerBase && t < eulerBase->size() ? (*eulerBase)[t] : tr->localEulerAngles();
                 euler[AxisOf(b.property)] = v;
                 anyEuler = true;
                 break;
@@ -105,14 +116,17 @@ void AnimationClip::Apply(const std::vector<Transform*>& targets, float time, co
 
 void AnimationClip::SampleAnimation(Transform& root, float time) const {
     std::vector<Transform*> targets;
-    for (const auto& p : paths_) targets.push_back(p.empty() ? &root : root.Find(p));
+    for (const auto& p : paths_)
+        targets.push_back(p.empty() ? &root : root.Find(p));
     Apply(targets, time);
 }
 
 nlohmann::json AnimationClip::ToJson() const {
     nlohmann::json curves = nlohmann::json::array();
-    for (const auto& b : bindings_) curves.push_back({{"path", b.path}, {"property", b.propertyName}, {"keys", b.curve}});
-    return {{"name", name()}, {"wrapMode", wrapMode_ == WrapMode::Loop ? "loop" : "once"}, {"curves", curves}};
+    for (const auto& b : bindings_)
+        curves.push_back({{"path", b.path}, {"property", b.propertyName}, {"keys", b.curve}});
+    return {
+        {"name", name()}, {"wrapMode", wrapMode_ == WrapMode::Loop ? "loop" : "once"}, {"curves", curves}};
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, std::string& error) {
@@ -123,7 +137,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const nlohmann::json& j, 
     try {
         auto clip = std::make_shared<AnimationClip>(j.value("name", std::string()));
         std::string wrap = j.value("wrapMode", std::string("once"));
-        if (wrap == "loop") clip->setWrapMode(WrapMode::Loop);
+        if (wrap == "loop")
+            clip->setWrapMode(WrapMode::Loop);
         else if (wrap != "once") {
             error = "clip '" + clip->name() + "': wrapMode is \"once\" or \"loop\", not \"" + wrap + "\"";
             return nullptr;

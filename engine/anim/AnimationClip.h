@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationCurve.h"
 #include "engine/core/Asset.h"
@@ -20,9 +20,15 @@ enum class WrapMode {
 
 // The transform properties a curve can drive, one float each.
 enum class AnimProperty {
-    LocalPositionX, LocalPositionY, LocalPositionZ,
-    LocalScaleX, LocalScaleY, LocalScaleZ,
-    LocalEulerX, LocalEulerY, LocalEulerZ, // degrees
+    LocalPositionX,
+    LocalPositionY,
+    LocalPositionZ,
+    LocalScaleX,
+    LocalScaleY,
+    LocalScaleZ,
+    LocalEulerX,
+    LocalEulerY,
+    LocalEulerZ, // degrees
 };
 
 // A set of curves, each bound to one property of the animated object or of a descendant, built
@@ -44,7 +50,9 @@ public:
     // "localEulerAngles.x|y|z". Setting a bound property again replaces its curve. An unknown
     // property is logged and ignored (returns false).
     bool SetCurve(const std::string& relativePath, const std::string& property, AnimationCurve curve);
-    bool SetCurve(const std::string& property, AnimationCurve curve) { return SetCurve("", property, std::move(curve)); }
+    bool SetCurve(const std::string& property, AnimationCurve curve) {
+        return SetCurve("", property, std::move(curve));
+    }
     void ClearCurves() { bindings_.clear(); }
     const std::vector<Binding>& bindings() const { return bindings_; }
 
@@ -61,7 +69,8 @@ public:
     // indexed like targetPaths() (null entries are skipped). Euler curves replace only their own
     // component of `eulerBase[i]` (the angles of target i when sampling began); without a base
     // the target's present angles are used.
-    void Apply(const std::vector<Transform*>& targets, float time, const std::vector<Vec3>* eulerBase = nullptr) const;
+    void Apply(const std::vector<Transform*>& targets, float time,
+               const std::vector<Vec3>* eulerBase = nullptr) const;
     // Samples this clip on `root` (and its descendants) at `time`.
     void SampleAnimation(Transform& root, float time) const;
 

@@ -9,7 +9,9 @@
 
 namespace engine {
 namespace {
-bool Finite(const Keyframe& k) { return std::isfinite(k.time) && std::isfinite(k.value); }
+bool Finite(const Keyframe& k) {
+    return std::isfinite(k.time) && std::isfinite(k.value);
+}
 
 float Slope(const Keyframe& a, const Keyframe& b) {
     float dt = b.time - a.time;
@@ -18,9 +20,8 @@ float Slope(const Keyframe& a, const Keyframe& b) {
 } // namespace
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) {
-        return a.time < b.time;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
     for (const Keyframe& k : keys) {
         if (!Finite(k)) {
             Log::Error("AnimationCurve: a key with a non-finite time or value is dropped");
@@ -49,7 +50,8 @@ AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
 
 AnimationCurve AnimationCurve::Smooth(std::initializer_list<std::pair<float, float>> keys) {
     std::vector<Keyframe> out;
-    for (auto& [t, v] : keys) out.push_back(Keyframe{t, v, 0, 0, true});
+    for (auto& [t, v] : keys)
+        out.push_back(Keyframe{t, v, 0, 0, true});
     return AnimationCurve(std::move(out));
 }
 
@@ -99,9 +101,12 @@ void AnimationCurve::SmoothTangents(int index) {
     Keyframe& k = keys_[index];
     float m = 0.0f;
     if (length() >= 2) {
-        if (index == 0) m = Slope(keys_[0], keys_[1]);
-        else if (index == length() - 1) m = Slope(keys_[index - 1], k);
-        else m = 0.5f * (Slope(keys_[index - 1], k) + Slope(k, keys_[index + 1]));
+        if (index == 0)
+            m = Slope(keys_[0], keys_[1]);
+        else if (index == length() - 1)
+            m = Slope(keys_[index - 1], k);
+        else
+            m = 0.5f * (Slope(keys_[index - 1], k) + Slope(k, keys_[index + 1]));
     }
     k.inTangent = k.outTangent = m;
 }
@@ -125,8 +130,10 @@ float AnimationCurve::Evaluate(float time) const {
 void to_json(nlohmann::json& j, const AnimationCurve& curve) {
     j = nlohmann::json::array();
     for (const Keyframe& k : curve.keys()) {
-        if (k.autoTangent) j.push_back({k.time, k.value});
-        else j.push_back({k.time, k.value, k.inTangent, k.outTangent});
+        if (k.autoTangent)
+            j.push_back({k.time, k.value});
+        else
+            j.push_back({k.time, k.value, k.inTangent, k.outTangent});
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -5,6 +5,8 @@
 
 namespace engine {
 
-void RegisterAnimComponents() { ComponentRegistry::Register<Animation>(); }
+void RegisterAnimComponents() {
+    ComponentRegistry::Register<Animation>();
+}
 
 } // namespace engine

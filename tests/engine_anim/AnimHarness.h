@@ -17,7 +17,8 @@ struct AnimHarness {
     }
     ~AnimHarness() { engine::Log::SetSink(previous); }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) app.Frame();
+        for (int i = 0; i < n; ++i)
+            app.Frame();
     }
     bool Logged(const std::string& part) const {
         for (auto& e : errors)

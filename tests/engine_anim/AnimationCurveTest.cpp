@@ -42,7 +42,8 @@ TEST(AnimationCurve, ValueTable) {
         {"no keys is zero", AnimationCurve(), 1.0f, 0.0f},
         {"zero-length ease lands on its end value", AnimationCurve::EaseInOut(1, 0, 1, 9), 5.0f, 9.0f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(c.curve.Evaluate(c.time), c.expected, 1e-4f) << c.what;
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.curve.Evaluate(c.time), c.expected, 1e-4f) << c.what;
 }
 
 TEST(AnimationCurve, EaseInOutIsSymmetricAndStartsFlat) {
@@ -104,7 +105,8 @@ TEST(AnimationCurve, JsonRoundTripKeepsTangentsAndAutoKeys) {
     nlohmann::json j = c;
     EXPECT_EQ(j[1].size(), 2u) << "an auto key is written without tangents";
     auto back = j.get<AnimationCurve>();
-    for (float t = 0; t <= 1.0f; t += 0.1f) EXPECT_FLOAT_EQ(back.Evaluate(t), c.Evaluate(t));
+    for (float t = 0; t <= 1.0f; t += 0.1f)
+        EXPECT_FLOAT_EQ(back.Evaluate(t), c.Evaluate(t));
     EXPECT_TRUE(back.keys()[1].autoTangent);
 
     for (const char* bad : {R"({"a":1})", R"([[0]])", R"([[0,1,2]])", R"([["x",1]])"})

@@ -71,10 +71,10 @@ TEST(Animation, SwallowClipOnASceneObjectOverFrames) {
         float x, y, scale, z;
     };
     const Row rows[] = {
-        {0, 1, 2, 0.5f, 0},                       // time 0 is written at once
-        {6, 2, 0.5f, 0.5f, -22.5f},               // 0.1 s: half way, scale held before its first key
-        {12, 3, -1, 0.5f, -45},                   // 0.2 s: at the centre
-        {30, 3, -1, 0.255f, -112.5f},             // 0.5 s: shrinking and turning
+        {0, 1, 2, 0.5f, 0},                           // time 0 is written at once
+        {6, 2, 0.5f, 0.5f, -22.5f},                   // 0.1 s: half way, scale held before its first key
+        {12, 3, -1, 0.5f, -45},                       // 0.2 s: at the centre
+        {30, 3, -1, 0.255f, -112.5f},                 // 0.5 s: shrinking and turning
         {47, 3, -1, 0.01f + 0.49f / 36.0f, -176.25f}, // one frame before the end
     };
     int done = 0;
@@ -105,7 +105,8 @@ TEST(Animation, LoopingClipWrapsAndKeepsPlaying) {
     auto anim = wind->AddComponent<Animation>();
     anim->AddClip(PulseClip(), "scale");
     anim->Play("scale");
-    const std::pair<int, float> rows[] = {{15, 0.875f}, {30, 0.8f}, {60, 1.0f}, {75, 0.875f}, {90, 0.8f}, {600, 1.0f}};
+    const std::pair<int, float> rows[] = {{15, 0.875f}, {30, 0.8f}, {60, 1.0f},
+                                          {75, 0.875f}, {90, 0.8f}, {600, 1.0f}};
     int done = 0;
     for (auto [frames, scale] : rows) {
         h.Frames(frames - done);
@@ -223,7 +224,8 @@ TEST(Animation, TemplateClipWithDefaultPlaysOnlyWhenAsked) {
             "clips": [{"name": "hide", "wrapMode": "once",
                        "curves": [{"path": "", "property": "localPosition.y", "keys": [[0, 0, 0, 0], [0.5, 20, 0, 0]]}]}]
         }]
-    })", "loading.prefab");
+    })",
+                               "loading.prefab");
     ASSERT_TRUE(tpl);
     auto screen = Instantiate(*tpl);
     ASSERT_TRUE(screen);
@@ -282,7 +284,8 @@ TEST(Animation, MalformedTemplateClipsAreErrors) {
     };
     for (const char* fields : cases) {
         AnimHarness h;
-        std::string text = std::string(R"({"name": "x", "components": [{"type": "Animation", )") + fields + "}]}";
+        std::string text =
+            std::string(R"({"name": "x", "components": [{"type": "Animation", )") + fields + "}]}";
         auto tpl = Template::Parse(text, "bad.prefab");
         ASSERT_TRUE(tpl) << fields;
         EXPECT_FALSE(Instantiate(*tpl)) << fields;
@@ -295,9 +298,10 @@ TEST(Animation, AssetClipsAreSharedByKey) {
     RegisterAnimComponents();
     auto shared = PulseClip();
     shared->setKey("anim/pulse");
-    auto tpl = Template::Parse(R"({"name": "w", "components": [{"type": "Animation", "playAutomatically": false,
+    auto tpl =
+        Template::Parse(R"({"name": "w", "components": [{"type": "Animation", "playAutomatically": false,
         "clips": ["anim/pulse", {"name": "again", "asset": "anim/pulse"}], "clip": "again"}]})",
-                               "w.prefab");
+                        "w.prefab");
     tpl->AddAsset("anim/pulse", shared);
     auto go = Instantiate(*tpl);
     ASSERT_TRUE(go);
