@@ -1,0 +1,93 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "src/app/BaseMgr.h"
+
+// Base of a scene's application object: a registry of managers keyed by their type name
+// (T::kTypeName), registration of managers found below the application's object or made from
+// object templates, and the window hook the game-side managers open windows through.
+//
+// Managers are components on scene objects that the scene owns; the registry holds Refs and is
+// never emptied, so an entry whose object was destroyed reads as none.
+class BaseApp : public engine::Behaviour {
+public:
+    const char* TypeName() const override { return "BaseApp"; }
+
+    // Owned by the resource manager; null until the application takes it over.
+    resmgr::ResLoader* Loader = nullptr;
+    resmgr::ShowRes* resShow = nullptr;
+
+    // Puts `mgr` under `szName`, replacing an entry of that name.
+    void AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr);
+
+    // The registered manager of class T (or a subclass); empty when none is registered under
+    // T's type name or the entry is of another class.
+    template <class T>
+    engine::Ref<T> Get() const {
+        auto it = _mapMgr.find(T::kTypeName);
+        if (it == _mapMgr.end()) return {};
+        return it->second.template As<T>();
+    }
+
+    // Finds (at `path` below this object, default T's type name) or makes the manager T, registers
+    // it under T's type name and hands it to onFinish (which may be empty). A manager found below
+    // this object is registered before RegObj returns; one made from a template when the loader
+    // answers. When no template comes back, an empty object named `path` is made under tsParent
+    // (default: this object). A manager that cannot be had logs "com is null RegObj:" + path and
+    // onFinish is not called.
+    template <class T>
+    void RegObj(std::function<void(engine::Ref<T>)> onFinish, std::string path = "",
+                engine::Transform* tsParent = nullptr) {
+        if (path.empty()) path = T::kTypeName;
+        if (engine::GameObject* found = gameObject()->Find(path)) {
+            FinishReg<T>(TakeOrAdd<T>(found), path, onFinish);
+            return;
+        }
+        if (!tsParent) tsParent = &gameObject()->transform();
+        engine::Ref<BaseApp> self = engine::RefTo(this);
+        engine::Ref<engine::Transform> parent = engine::RefTo(tsParent);
+        LoadObj(path, tsParent, [self, parent, path, onFinish](engine::Ref<engine::GameObject> go) {
+            if (!self) return;
+            if (!go) go = MakeEmpty(path, parent.Get());
+            self->FinishReg<T>(go ? TakeOrAdd<T>(go.Get()) : engine::Ref<T>(), path, onFinish);
+        });
+    }
+
+    // Opens the window of this class name (the window registry's key) with a fade of `fTime`
+    // seconds. The base has no window manager: it logs and answers false. The play scene's
+    // application object opens its windows here; the chapter calls it for "UISucess".
+    virtual bool OpenUI(const std::string& szWinName, float fTime);
+
+protected:
+    // Instantiates the object template `path` under tsParent through the loader and hands the
+    // instance over (an empty Ref when there is no loader or no such template).
+    virtual void LoadObj(const std::string& path, engine::Transform* tsParent,
+                         std::function<void(engine::Ref<engine::GameObject>)> onLoaded);
+
+    std::map<std::string, engine::Ref<BaseMgr>> _mapMgr;
+
+private:
+    template <class T>
+    static engine::Ref<T> TakeOrAdd(engine::GameObject* go) {
+        if (auto com = go->GetComponent<T>()) return com;
+        return go->AddComponent<T>();
+    }
+    static engine::Ref<engine::GameObject> MakeEmpty(const std::string& name, engine::Transform* parent);
+    static void ReportNoCom(const std::string& path);
+
+    template <class T>
+    void FinishReg(engine::Ref<T> com, const std::string& path, const std::function<void(engine::Ref<T>)>& onFinish) {
+        if (!com) {
+            ReportNoCom(path);
+            return;
+        }
+        com->SetMgr(this);
+        AddMgr(T::kTypeName, com);
+        if (onFinish) onFinish(com);
+    }
+};

@@ -1,0 +1,189 @@
+#include "src/progress/GameData.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/core/Log.h"
+#include "src/libCommon/CommTrace.h"
+
+namespace {
+
+void ReportError(const std::string& msg) {
+    engine::Log::Error(msg);
+    libCommon::CommTrace::Error(msg);
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t at = text.find(sep, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+bool ParseInt(const std::string& text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+} // namespace
+
+void GameData::SetChList(const std::vector<std::shared_ptr<ChapterCfg>>* lst) {
+    if (!lst) return;
+    _cfgLst = *lst;
+    _mapChcfg.clear();
+    for (auto& cfg : _cfgLst)
+        if (cfg) _mapChcfg[cfg->id] = cfg;
+}
+
+std::shared_ptr<ChapterCfg> GameData::GetChCfg(int nChId) const {
+    auto it = _mapChcfg.find(nChId);
+    return it == _mapChcfg.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ChapterCfg> GameData::GetCurChCfg() {
+    if (_nSelChID == 0) _nSelChID = 1;
+    return GetChCfg(_nSelChID);
+}
+
+void GameData::SelectCh(int nChID) { _nSelChID = std::min(nChID, _nCurChID); }
+
+bool GameData::ParseChInfo(const std::string& szReply) {
+    size_t colon = szReply.find(':');
+    int cur = 0;
+    if (colon == std::string::npos || !ParseInt(szReply.substr(0, colon), cur)) {
+        ReportError("bad chapter info reply by GetChInfo: " + szReply);
+        return false;
+    }
+    _nCurChID = cur;
+    _chPassInfo = Split(szReply.substr(colon + 1), '_');
+    _hasPassInfo = true;
+    return true;
+}
+
+void GameData::SetPageChCount(int n) {
+    if (n < 1) {
+        ReportError("chapters per page must be at least 1, got " + std::to_string(n) + " by SetPageChCount");
+        n = 1;
+    }
+    _nPageChCount = n;
+}
+
+int GameData::GetPageCount() const {
+    int n = static_cast<int>(_cfgLst.size());
+    return n == 0 ? 0 : (n + _nPageChCount - 1) / _nPageChCount;
+}
+
+int GameData::PageOf(int nChID) const { return std::min(GetPageCount() - 1, (nChID - 1) / _nPageChCount); }
+
+int GameData::GetCurPage() const { return PageOf(_nCurChID); }
+
+int GameData::GetSelectPage() const { return PageOf(_nSelChID); }
+
+int GameData::GetChXing(int nChID) const {
+    if (!_hasPassInfo || nChID < 1 || static_cast<int>(_chPassInfo.size()) < nChID) return 0;
+    auto parts = Split(_chPassInfo[static_cast<size_t>(nChID - 1)], '|');
+    int stars = 0;
+    if (parts.size() < 2 || parts[1].empty() || !ParseInt(parts[1], stars)) return 0;
+    return stars;
+}
+
+bool GameData::CoinsIsUse(int nCoinsID) const {
+    if (!_hasPassInfo || _nSelChID < 1 || static_cast<int>(_chPassInfo.size()) < _nSelChID) return false;
+    const std::string& entry = _chPassInfo[static_cast<size_t>(_nSelChID - 1)];
+    if (entry.empty() || nCoinsID < 1) return false;
+    auto flags = decodeCoins(entry.substr(0, entry.find('|')));
+    if (static_cast<int>(flags.size()) < nCoinsID) return false;
+    return flags[static_cast<size_t>(nCoinsID - 1)];
+}
+
+int GameData::parseBadgeInfo(const std::vector<int>& lstXinNum) {
+    if (lstXinNum.empty()) return 1;
+    int sum = 0;
+    for (int n : lstXinNum) sum += n;
+    double x = static_cast<double>(sum) / (static_cast<double>(lstXinNum.size()) * 3.0);
+    if (x <= 0.38) return 1;
+    if (x <= 0.68) return 2;
+    if (x <= 0.85) return 3;
+    if (x <= 0.94) return 4;
+    return 5;
+}
+
+GameData::SPageData GameData::GetPageData(int nPageID) const {
+    SPageData pd;
+    int first = nPageID * _nPageChCount + 1;
+    for (int c = first; c < first + _nPageChCount; ++c) pd.lstXingNum.push_back(GetChXing(c));
+    std::string cup = std::to_string(nPageID + 1);
+    if (_nCurChID < first) {
+        pd.bIsOpen = false;
+        pd.nHzId = 0;
+        cup += "b";
+    } else {
+        pd.bIsOpen = true;
+        pd.nHzId = parseBadgeInfo(pd.lstXingNum);
+    }
+    pd.szPageName = GetPageName(nPageID);
+    pd.szHzName = "imgres/huiz/hz" + std::to_string(pd.nHzId);
+    pd.szJbName = "imgres/jiangbei/" + cup;
+    return pd;
+}
+
+std::string GameData::GetPageName(int nPageID) const {
+    if (!_pageNames || _pageNames->Count() == 0 || nPageID < 0 || nPageID >= _pageNames->Count()) return "";
+    return (*_pageNames)[nPageID].value;
+}
+
+int GameData::GetAttainment(std::vector<int>& huizNum) const {
+    huizNum.assign(5, 0);
+    int cur = GetCurPage();
+    int sum = 0;
+    for (int p = 0; p <= cur; ++p) {
+        int g = GetPageData(p).nHzId;
+        if (g > 0 && g <= 5) huizNum[static_cast<size_t>(g - 1)] += 1;
+        sum += g;
+    }
+    double x = static_cast<double>(sum) / (static_cast<double>(std::max(cur, 0) + 1) * 5.0);
+    if (x <= 0.3) return 0;
+    if (x <= 0.55) return 1;
+    if (x <= 0.8) return 2;
+    return 3;
+}
+
+void GameData::AddChCount() {
+    Send("Start/AddChCount?userID=" + std::to_string(_qwUserID) + "&chID=" + std::to_string(_nSelChID));
+}
+
+void GameData::Send(const std::string& szRequest) {
+    if (!_sender) {
+        engine::Log::Info("no game-server session, not sent: " + szRequest);
+        return;
+    }
+    _sender(szRequest);
+}
+
+std::string GameData::encodeCoins(const std::vector<bool>& lisCoins) {
+    std::string out;
+    size_t groups = (lisCoins.size() + 7) / 8;
+    for (size_t g = 0; g < groups; ++g) {
+        unsigned code = 0;
+        for (size_t j = 0; j < 8 && g * 8 + j < lisCoins.size(); ++j)
+            if (lisCoins[g * 8 + j]) code |= 1u << j;
+        if (code == 0 && g + 1 == groups) break;
+        out.push_back(static_cast<char>(code));
+    }
+    return out;
+}
+
+std::vector<bool> GameData::decodeCoins(const std::string& szCoins) {
+    std::vector<bool> flags;
+    for (char ch : szCoins) {
+        unsigned code = static_cast<unsigned char>(ch);
+        for (int j = 0; j < 8; ++j) flags.push_back((code >> j) & 1u);
+    }
+    while (!flags.empty() && !flags.back()) flags.pop_back();
+    return flags;
+}
