@@ -205,7 +205,7 @@ std::string GeneralFloating(const Number& n, int precision, bool upper) {
     RoundSignificant(sig, exp10, static_cast<size_t>(precision));
     while (sig.size() > 1 && sig.back() == '0') sig.pop_back();
     bool neg = d.neg && sig != "0";
-    if (exp10 >= precision || exp10 < -5) {
+    if (exp10 >= precision || exp10 < -4) {
         std::string body = sig.substr(0, 1);
         if (sig.size() > 1) body += "." + sig.substr(1);
         return Signed(neg, body + ExponentText(exp10, upper, 2));
