@@ -42,7 +42,8 @@ struct Decimal {
 
 void StripLeadingZeros(std::string& s) {
     size_t z = 0;
-    while (z + 1 < s.size() && s[z] == '0') ++z;
+    while (z + 1 < s.size() && s[z] == '0')
+        ++z;
     s.erase(0, z);
 }
 
@@ -55,8 +56,7 @@ struct Number {
     double value = 0;  // floating kinds
 };
 
-template <class I>
-Number FromInteger(I v) {
+template <class I> Number FromInteger(I v) {
     Number n;
     n.kind = Number::Kind::Integer;
     if constexpr (std::is_signed_v<I>) {
@@ -109,9 +109,12 @@ Decimal FloatingDecimal(double v, int sig) {
 // The digits the game's runtime would print: 15 significant digits for double, 7 for float.
 Decimal ToDecimal(const Number& n) {
     switch (n.kind) {
-    case Number::Kind::Integer: return ExactDecimal(n);
-    case Number::Kind::Float: return FloatingDecimal(n.value, 7);
-    case Number::Kind::Double: return FloatingDecimal(n.value, 15);
+    case Number::Kind::Integer:
+        return ExactDecimal(n);
+    case Number::Kind::Float:
+        return FloatingDecimal(n.value, 7);
+    case Number::Kind::Double:
+        return FloatingDecimal(n.value, 15);
     }
     return {};
 }
@@ -193,7 +196,9 @@ std::string ExponentText(int exp10, bool upper, int minDigits) {
     return std::string(1, upper ? 'E' : 'e') + (exp10 < 0 ? "-" : "+") + digits;
 }
 
-std::string Signed(bool neg, const std::string& body) { return neg ? "-" + body : body; }
+std::string Signed(bool neg, const std::string& body) {
+    return neg ? "-" + body : body;
+}
 
 // General format of a floating value with `precision` significant digits.
 std::string GeneralFloating(const Number& n, int precision, bool upper) {
@@ -203,7 +208,8 @@ std::string GeneralFloating(const Number& n, int precision, bool upper) {
     int exp10 = 0;
     Significant(d, sig, exp10);
     RoundSignificant(sig, exp10, static_cast<size_t>(precision));
-    while (sig.size() > 1 && sig.back() == '0') sig.pop_back();
+    while (sig.size() > 1 && sig.back() == '0')
+        sig.pop_back();
     bool neg = d.neg && sig != "0";
     if (exp10 >= precision || exp10 < -4) {
         std::string body = sig.substr(0, 1);
@@ -216,7 +222,8 @@ std::string GeneralFloating(const Number& n, int precision, bool upper) {
     } else if (sig.size() <= static_cast<size_t>(exp10) + 1) {
         body = sig + std::string(static_cast<size_t>(exp10) + 1 - sig.size(), '0');
     } else {
-        body = sig.substr(0, static_cast<size_t>(exp10) + 1) + "." + sig.substr(static_cast<size_t>(exp10) + 1);
+        body =
+            sig.substr(0, static_cast<size_t>(exp10) + 1) + "." + sig.substr(static_cast<size_t>(exp10) + 1);
     }
     return Signed(neg, body);
 }
@@ -240,11 +247,21 @@ bool CustomNumber(const Number& n, std::string_view pattern, std::string& out, s
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         switch (c) {
-        case '0': toks.push_back({Tok::Zero, {}}); break;
-        case '#': toks.push_back({Tok::Hash, {}}); break;
-        case '.': toks.push_back({Tok::Point, {}}); break;
-        case ',': toks.push_back({Tok::Comma, {}}); break;
-        case '%': toks.push_back({Tok::Percent, {}}); break;
+        case '0':
+            toks.push_back({Tok::Zero, {}});
+            break;
+        case '#':
+            toks.push_back({Tok::Hash, {}});
+            break;
+        case '.':
+            toks.push_back({Tok::Point, {}});
+            break;
+        case ',':
+            toks.push_back({Tok::Comma, {}});
+            break;
+        case '%':
+            toks.push_back({Tok::Percent, {}});
+            break;
         case '\\':
             if (i + 1 >= pattern.size()) {
                 error = "number format ends in an escape";
@@ -263,7 +280,8 @@ bool CustomNumber(const Number& n, std::string_view pattern, std::string& out, s
             i = close;
             break;
         }
-        default: toks.push_back({Tok::Literal, std::string(1, c)});
+        default:
+            toks.push_back({Tok::Literal, std::string(1, c)});
         }
     }
 
@@ -292,10 +310,12 @@ bool CustomNumber(const Number& n, std::string_view pattern, std::string& out, s
     int intMin = intZeroFrom < 0 ? 0 : intPlaces - intZeroFrom;
 
     Decimal d = ToDecimal(n);
-    for (int p = 0; p < percents; ++p) TimesHundred(d);
+    for (int p = 0; p < percents; ++p)
+        TimesHundred(d);
     RoundTo(d, static_cast<size_t>(fracPlaces));
     std::string frac = d.fp;
-    while (static_cast<int>(frac.size()) > fracMin && frac.back() == '0') frac.pop_back();
+    while (static_cast<int>(frac.size()) > fracMin && frac.back() == '0')
+        frac.pop_back();
     std::string digits = d.ip == "0" ? "" : d.ip;
     if (static_cast<int>(digits.size()) < intMin) digits.insert(0, intMin - digits.size(), '0');
 
@@ -318,7 +338,8 @@ bool CustomNumber(const Number& n, std::string_view pattern, std::string& out, s
             } else {
                 int p = len - intPlaces + intSlot; // the digit this place shows
                 if (intSlot == 0)
-                    for (int q = 0; q <= p; ++q) emitDigit(q);
+                    for (int q = 0; q <= p; ++q)
+                        emitDigit(q);
                 else if (p >= 0)
                     emitDigit(p);
                 ++intSlot;
@@ -329,32 +350,37 @@ bool CustomNumber(const Number& n, std::string_view pattern, std::string& out, s
             if (intPlaces == 0) body += digits; // ".00" still shows the whole part
             if (!frac.empty()) body += '.';
             break;
-        case Tok::Comma: break;
-        case Tok::Percent: body += '%'; break;
-        case Tok::Literal: body += t.text; break;
+        case Tok::Comma:
+            break;
+        case Tok::Percent:
+            body += '%';
+            break;
+        case Tok::Literal:
+            body += t.text;
+            break;
         }
     }
     out = Signed(d.neg && !d.IsZero(), body);
     return true;
 }
 
-bool FormatNumber(const Number& n, std::string_view spec, std::string& out, std::string& error) {
+bool FormatNumber(const Number& n, std::string_view itemFormat, std::string& out, std::string& error) {
     bool isInt = n.kind == Number::Kind::Integer;
-    char letter = spec.empty() ? 'G' : spec[0];
-    bool standard = spec.empty() || std::isalpha(static_cast<unsigned char>(letter));
+    char letter = itemFormat.empty() ? 'G' : itemFormat[0];
+    bool standard = itemFormat.empty() || std::isalpha(static_cast<unsigned char>(letter));
     int precision = -1;
-    if (standard && spec.size() > 1) {
-        for (size_t i = 1; i < spec.size(); ++i)
-            if (!std::isdigit(static_cast<unsigned char>(spec[i]))) standard = false;
+    if (standard && itemFormat.size() > 1) {
+        for (size_t i = 1; i < itemFormat.size(); ++i)
+            if (!std::isdigit(static_cast<unsigned char>(itemFormat[i]))) standard = false;
         if (standard) {
-            if (spec.size() > 3) {
-                error = "precision out of range in format '" + std::string(spec) + "'";
+            if (itemFormat.size() > 3) {
+                error = "precision out of range in format '" + std::string(itemFormat) + "'";
                 return false;
             }
-            precision = std::atoi(std::string(spec.substr(1)).c_str());
+            precision = std::atoi(std::string(itemFormat.substr(1)).c_str());
         }
     }
-    if (!standard) return CustomNumber(n, spec, out, error);
+    if (!standard) return CustomNumber(n, itemFormat, out, error);
 
     char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if ((upper == 'D' || upper == 'X') && !isInt) {
@@ -427,7 +453,9 @@ bool FormatNumber(const Number& n, std::string_view spec, std::string& out, std:
         }
         out = GeneralFloating(n, precision, letter == 'G' || letter == 'R');
         return true;
-    default: error = std::string("unknown number format '") + letter + "'"; return false;
+    default:
+        error = std::string("unknown number format '") + letter + "'";
+        return false;
     }
 }
 
@@ -445,37 +473,51 @@ std::string Padded(int64_t v, int width) {
 
 std::string_view StandardDatePattern(char c) {
     switch (c) {
-    case 'd': return "MM/dd/yyyy";
-    case 'D': return "dddd, dd MMMM yyyy";
-    case 'f': return "dddd, dd MMMM yyyy HH:mm";
-    case 'F': return "dddd, dd MMMM yyyy HH:mm:ss";
-    case 'g': return "MM/dd/yyyy HH:mm";
-    case 'G': return "MM/dd/yyyy HH:mm:ss";
+    case 'd':
+        return "MM/dd/yyyy";
+    case 'D':
+        return "dddd, dd MMMM yyyy";
+    case 'f':
+        return "dddd, dd MMMM yyyy HH:mm";
+    case 'F':
+        return "dddd, dd MMMM yyyy HH:mm:ss";
+    case 'g':
+        return "MM/dd/yyyy HH:mm";
+    case 'G':
+        return "MM/dd/yyyy HH:mm:ss";
     case 'M':
-    case 'm': return "MMMM dd";
+    case 'm':
+        return "MMMM dd";
     case 'o':
-    case 'O': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffff";
-    case 's': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
-    case 't': return "HH:mm";
-    case 'T': return "HH:mm:ss";
-    case 'u': return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
+    case 'O':
+        return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffff";
+    case 's':
+        return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
+    case 't':
+        return "HH:mm";
+    case 'T':
+        return "HH:mm:ss";
+    case 'u':
+        return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
     case 'Y':
-    case 'y': return "yyyy MMMM";
-    default: return {};
+    case 'y':
+        return "yyyy MMMM";
+    default:
+        return {};
     }
 }
 
-bool FormatDate(const DateTime& t, std::string_view spec, std::string& out, std::string& error) {
+bool FormatDate(const DateTime& t, std::string_view itemFormat, std::string& out, std::string& error) {
     using namespace std::chrono;
-    std::string_view pattern = spec.empty() ? StandardDatePattern('G') : spec;
-    if (spec.size() == 1) {
-        pattern = StandardDatePattern(spec[0]);
+    std::string_view pattern = itemFormat.empty() ? StandardDatePattern('G') : itemFormat;
+    if (itemFormat.size() == 1) {
+        pattern = StandardDatePattern(itemFormat[0]);
         if (pattern.empty()) {
-            error = "unknown date format '" + std::string(spec) + "'";
+            error = "unknown date format '" + std::string(itemFormat) + "'";
             return false;
         }
-    } else if (spec.size() == 2 && spec[0] == '%') {
-        pattern = spec.substr(1);
+    } else if (itemFormat.size() == 2 && itemFormat[0] == '%') {
+        pattern = itemFormat.substr(1);
     }
 
     const local_days day = floor<days>(t);
@@ -495,44 +537,67 @@ bool FormatDate(const DateTime& t, std::string_view spec, std::string& out, std:
     for (size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
         size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
         const int n = static_cast<int>(run);
         switch (c) {
         case 'd':
-            if (n <= 2) body += Padded(mday, n);
-            else body += n == 3 ? std::string(kDays[wday], 3) : kDays[wday];
+            if (n <= 2)
+                body += Padded(mday, n);
+            else
+                body += n == 3 ? std::string(kDays[wday], 3) : kDays[wday];
             break;
         case 'f':
         case 'F': {
             if (n > 7) {
-                error = "too many fraction digits in date format '" + std::string(spec) + "'";
+                error = "too many fraction digits in date format '" + std::string(itemFormat) + "'";
                 return false;
             }
             std::string f = fraction7.substr(0, run);
             if (c == 'F') {
-                while (!f.empty() && f.back() == '0') f.pop_back();
+                while (!f.empty() && f.back() == '0')
+                    f.pop_back();
             }
             body += f;
             break;
         }
-        case 'g': body += "A.D."; break;
-        case 'h': body += Padded(hour % 12 == 0 ? 12 : hour % 12, n >= 2 ? 2 : 1); break;
-        case 'H': body += Padded(hour, n >= 2 ? 2 : 1); break;
-        case 'm': body += Padded(minute, n >= 2 ? 2 : 1); break;
-        case 's': body += Padded(second, n >= 2 ? 2 : 1); break;
-        case 'M':
-            if (n <= 2) body += Padded(month, n);
-            else body += n == 3 ? std::string(kMonths[month - 1], 3) : kMonths[month - 1];
+        case 'g':
+            body += "A.D.";
             break;
-        case 't': body += n == 1 ? (hour < 12 ? "A" : "P") : (hour < 12 ? "AM" : "PM"); break;
-        case 'y': body += n <= 2 ? Padded(year % 100, n) : Padded(year, n); break;
+        case 'h':
+            body += Padded(hour % 12 == 0 ? 12 : hour % 12, n >= 2 ? 2 : 1);
+            break;
+        case 'H':
+            body += Padded(hour, n >= 2 ? 2 : 1);
+            break;
+        case 'm':
+            body += Padded(minute, n >= 2 ? 2 : 1);
+            break;
+        case 's':
+            body += Padded(second, n >= 2 ? 2 : 1);
+            break;
+        case 'M':
+            if (n <= 2)
+                body += Padded(month, n);
+            else
+                body += n == 3 ? std::string(kMonths[month - 1], 3) : kMonths[month - 1];
+            break;
+        case 't':
+            body += n == 1 ? (hour < 12 ? "A" : "P") : (hour < 12 ? "AM" : "PM");
+            break;
+        case 'y':
+            body += n <= 2 ? Padded(year % 100, n) : Padded(year, n);
+            break;
         case 'z':
         case 'K': {
             std::string sign = offsetMin < 0 ? "-" : "+";
             int64_t a = offsetMin < 0 ? -offsetMin : offsetMin;
-            if (c == 'z' && n == 1) body += sign + std::to_string(a / 60);
-            else if (c == 'z' && n == 2) body += sign + Padded(a / 60, 2);
-            else body += sign + Padded(a / 60, 2) + ":" + Padded(a % 60, 2);
+            if (c == 'z' && n == 1)
+                body += sign + std::to_string(a / 60);
+            else if (c == 'z' && n == 2)
+                body += sign + Padded(a / 60, 2);
+            else
+                body += sign + Padded(a / 60, 2) + ":" + Padded(a % 60, 2);
             break;
         }
         case '\'':
@@ -558,7 +623,8 @@ bool FormatDate(const DateTime& t, std::string_view spec, std::string& out, std:
             // Marks a one-letter custom pattern; on its own it means nothing.
             i += 1;
             continue;
-        default: body.append(run, c);
+        default:
+            body.append(run, c);
         }
         i += run;
     }
@@ -568,17 +634,16 @@ bool FormatDate(const DateTime& t, std::string_view spec, std::string& out, std:
 
 // ---- values ----
 
-template <class T>
-const T* As(const std::any& a) {
+template <class T> const T* As(const std::any& a) {
     return std::any_cast<T>(&a);
 }
 
 bool NumberOf(const std::any& a, Number& n) {
     const std::type_info& t = a.type();
-#define BP_INTEGER_CASE(T)                                                                             \
-    if (t == typeid(T)) {                                                                              \
-        n = FromInteger(*As<T>(a));                                                                    \
-        return true;                                                                                   \
+#define BP_INTEGER_CASE(T)                                                                                   \
+    if (t == typeid(T)) {                                                                                    \
+        n = FromInteger(*As<T>(a));                                                                          \
+        return true;                                                                                         \
     }
     BP_INTEGER_CASE(signed char)
     BP_INTEGER_CASE(unsigned char)
@@ -609,7 +674,7 @@ bool NumberOf(const std::any& a, Number& n) {
     return false;
 }
 
-bool FormatValue(const std::any& a, std::string_view spec, std::string& out, std::string& error) {
+bool FormatValue(const std::any& a, std::string_view itemFormat, std::string& out, std::string& error) {
     if (!a.has_value()) {
         out.clear();
         return true;
@@ -640,17 +705,19 @@ bool FormatValue(const std::any& a, std::string_view spec, std::string& out, std
         out.clear();
         return true;
     }
-    if (t == typeid(DateTime)) return FormatDate(*As<DateTime>(a), spec, out, error);
+    if (t == typeid(DateTime)) return FormatDate(*As<DateTime>(a), itemFormat, out, error);
     if (t == typeid(engine::Vec2) || t == typeid(engine::Vec3)) {
-        std::string_view part = spec.empty() ? std::string_view("F1") : spec;
+        std::string_view part = itemFormat.empty() ? std::string_view("F1") : itemFormat;
         std::vector<float> comps;
-        if (const auto* v2 = As<engine::Vec2>(a)) comps = {v2->x, v2->y};
-        else if (const auto* v3 = As<engine::Vec3>(a)) comps = {v3->x, v3->y, v3->z};
+        if (const auto* v2 = As<engine::Vec2>(a))
+            comps = {v2->x, v2->y};
+        else if (const auto* v3 = As<engine::Vec3>(a))
+            comps = {v3->x, v3->y, v3->z};
         std::string body = "(";
         for (size_t i = 0; i < comps.size(); ++i) {
             std::string c;
-            if (!FormatNumber(Number{Number::Kind::Float, false, 0, 0, static_cast<double>(comps[i])}, part, c,
-                              error))
+            if (!FormatNumber(Number{Number::Kind::Float, false, 0, 0, static_cast<double>(comps[i])}, part,
+                              c, error))
                 return false;
             body += (i ? ", " : "") + c;
         }
@@ -658,7 +725,7 @@ bool FormatValue(const std::any& a, std::string_view spec, std::string& out, std
         return true;
     }
     Number n;
-    if (NumberOf(a, n)) return FormatNumber(n, spec, out, error);
+    if (NumberOf(a, n)) return FormatNumber(n, itemFormat, out, error);
     error = std::string("argument of a type that cannot be shown (") + t.name() + ")";
     return false;
 }
@@ -683,7 +750,8 @@ bool ReadInt(std::string_view f, size_t& i, int limit, int& value) {
 }
 
 void SkipSpaces(std::string_view f, size_t& i) {
-    while (i < f.size() && f[i] == ' ') ++i;
+    while (i < f.size() && f[i] == ' ')
+        ++i;
 }
 
 } // namespace
@@ -737,15 +805,15 @@ bool CompositeFormat::TryFormat(std::string_view f, const ObjectArray& args, std
             }
             SkipSpaces(f, i);
         }
-        std::string spec;
+        std::string itemFormat;
         if (i < n && f[i] == ':') {
             ++i;
             while (i < n) {
                 if (f[i] == '}' && i + 1 < n && f[i + 1] == '}') {
-                    spec += '}';
+                    itemFormat += '}';
                     i += 2;
                 } else if (f[i] == '{' && i + 1 < n && f[i + 1] == '{') {
-                    spec += '{';
+                    itemFormat += '{';
                     i += 2;
                 } else if (f[i] == '}') {
                     break;
@@ -753,7 +821,7 @@ bool CompositeFormat::TryFormat(std::string_view f, const ObjectArray& args, std
                     error = "'{' inside the format of the item at " + std::to_string(start);
                     return false;
                 } else {
-                    spec += f[i++];
+                    itemFormat += f[i++];
                 }
             }
         }
@@ -768,7 +836,7 @@ bool CompositeFormat::TryFormat(std::string_view f, const ObjectArray& args, std
             return false;
         }
         std::string text;
-        if (!FormatValue(args[static_cast<size_t>(index)], spec, text, error)) {
+        if (!FormatValue(args[static_cast<size_t>(index)], itemFormat, text, error)) {
             error = "{" + std::to_string(index) + "}: " + error;
             return false;
         }

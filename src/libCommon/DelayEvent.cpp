@@ -68,17 +68,27 @@ void DelayEvent::Update() {
     }
 }
 
-int64_t DelayEvent::GetCurUtcMSTime() { return engine::Clock::UtcMicros() / 1000; }
-int64_t DelayEvent::GetCurUtcSTime() { return engine::Clock::UtcMicros() / 1000000; }
+int64_t DelayEvent::GetCurUtcMSTime() {
+    return engine::Clock::UtcMicros() / 1000;
+}
+int64_t DelayEvent::GetCurUtcSTime() {
+    return engine::Clock::UtcMicros() / 1000000;
+}
 int64_t DelayEvent::GetCurMSTime() {
     return (engine::Clock::UtcMicros() + engine::Clock::LocalOffsetSeconds() * 1000000) / 1000;
 }
 int64_t DelayEvent::GetCurSTime() {
     return (engine::Clock::UtcMicros() + engine::Clock::LocalOffsetSeconds() * 1000000) / 1000000;
 }
-int64_t DelayEvent::ClockMS() { return (engine::Clock::UtcMicros() - State().sg_StartUsTime) / 1000; }
-int64_t DelayEvent::ClockS() { return (engine::Clock::UtcMicros() - State().sg_StartUsTime) / 1000000; }
-int64_t DelayEvent::ClockUS() { return ClockMS() * 1000; }
+int64_t DelayEvent::ClockMS() {
+    return (engine::Clock::UtcMicros() - State().sg_StartUsTime) / 1000;
+}
+int64_t DelayEvent::ClockS() {
+    return (engine::Clock::UtcMicros() - State().sg_StartUsTime) / 1000000;
+}
+int64_t DelayEvent::ClockUS() {
+    return ClockMS() * 1000;
+}
 
 DateTime DelayEvent::GetTime(int64_t lnTimeStamp) {
     return DateTime(std::chrono::milliseconds(engine::Clock::LocalOffsetSeconds() * 1000 + lnTimeStamp));
@@ -88,7 +98,9 @@ std::string DelayEvent::GetTimeStr(int64_t lnTimeStamp, const std::string& szFor
     return CompositeFormat::Format(szFormat, {GetTime(lnTimeStamp)});
 }
 
-size_t DelayEvent::PendingCount() { return State()._delayEventList.size(); }
+size_t DelayEvent::PendingCount() {
+    return State()._delayEventList.size();
+}
 
 void DelayEvent::ResetForTests() {
     EventList dropped;

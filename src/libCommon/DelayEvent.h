@@ -1,10 +1,8 @@
 #pragma once
-#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -12,6 +10,7 @@
 
 #include "src/libCommon/DateTime.h"
 #include "src/libCommon/ObjectArray.h"
+#include "src/libCommon/TypedArgs.h"
 
 namespace libCommon {
 
@@ -47,14 +46,13 @@ public:
     static Handle AddEvent(std::function<void()> cb, int64_t time);
     // One to five typed arguments, captured by value now and handed back in order when it runs.
     template <class... Ts>
-        requires(sizeof...(Ts) >= 1 && sizeof...(Ts) <= 5)
-    static Handle AddEvent(std::type_identity_t<std::function<void(Ts...)>> cb, int64_t time, Ts... pm) {
-        ObjectArray param{std::any(std::move(pm))...};
+    requires(sizeof...(Ts) >= 1 && sizeof...(Ts) <= 5) static Handle
+        AddEvent(std::type_identity_t<std::function<void(Ts...)>> cb, int64_t time, Ts... pm) {
+        ObjectArray param = TypedArgs::Pack<Ts...>(std::move(pm)...);
         if (!cb) return AddEvent(DelayCallback{}, time, std::move(param));
-        return AddEvent(DelayCallback([cb = std::move(cb)](const ObjectArray& a) {
-                            CallTyped<Ts...>(cb, a, std::index_sequence_for<Ts...>{});
-                        }),
-                        time, std::move(param));
+        return AddEvent(
+            DelayCallback([cb = std::move(cb)](const ObjectArray& a) { TypedArgs::Call<Ts...>(cb, a); }),
+            time, std::move(param));
     }
 
     // The pump: runs every event that is due, earliest first, re-reading the clock before each.
@@ -82,13 +80,6 @@ public:
     // Clock… helpers to now, so that each test starts from the state of a fresh process. The
     // game never empties the shared list.
     static void ResetForTests();
-
-private:
-    template <class... Ts, size_t... I>
-    static void CallTyped(const std::function<void(Ts...)>& cb, const ObjectArray& a, std::index_sequence<I...>) {
-        if (a.size() < sizeof...(Ts)) throw std::invalid_argument("delay event has fewer arguments than its callback");
-        cb(std::any_cast<std::decay_t<Ts>>(a[I])...);
-    }
 };
 
 } // namespace libCommon

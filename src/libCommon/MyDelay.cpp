@@ -24,8 +24,9 @@ bool MyDelay::AddEvent(MyDelayCb cb, int64_t time, ObjectArray param) {
     EventList& list = *_delayEventList;
     list.push_back({DelayEvent::GetCurUtcMSTime() + time, std::move(cb), std::move(param)});
     // Equal due times keep the order they were added in.
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SDCallbackInfo& a, const SDCallbackInfo& b) { return a.nExecTime < b.nExecTime; });
+    std::stable_sort(list.begin(), list.end(), [](const SDCallbackInfo& a, const SDCallbackInfo& b) {
+        return a.nExecTime < b.nExecTime;
+    });
     return true;
 }
 
@@ -51,6 +52,8 @@ void MyDelay::Clear() {
     dropped.swap(*_delayEventList);
 }
 
-size_t MyDelay::PendingCount() const { return _delayEventList->size(); }
+size_t MyDelay::PendingCount() const {
+    return _delayEventList->size();
+}
 
 } // namespace libCommon

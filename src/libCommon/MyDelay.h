@@ -1,15 +1,14 @@
 #pragma once
-#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "src/libCommon/ObjectArray.h"
+#include "src/libCommon/TypedArgs.h"
 
 namespace libCommon {
 
@@ -30,16 +29,14 @@ public:
     bool AddEvent(std::function<void()> cb, int64_t time);
     // One to five typed arguments, captured by value now and handed back in order when it runs.
     template <class... Ts>
-        requires(sizeof...(Ts) >= 1 && sizeof...(Ts) <= 5)
-    bool AddEvent(std::type_identity_t<std::function<void(Ts...)>> cb, int64_t time, Ts... pm) {
-        ObjectArray param{std::any(std::move(pm))...};
+    requires(sizeof...(Ts) >= 1 &&
+             sizeof...(Ts) <= 5) bool AddEvent(std::type_identity_t<std::function<void(Ts...)>> cb,
+                                               int64_t time, Ts... pm) {
+        ObjectArray param = TypedArgs::Pack<Ts...>(std::move(pm)...);
         if (!cb) return AddEvent(MyDelayCb{}, time, std::move(param));
-        return AddEvent(MyDelayCb([cb = std::move(cb)](const ObjectArray& a) {
-                            if (a.size() < sizeof...(Ts))
-                                throw std::invalid_argument("delay event has fewer arguments than its callback");
-                            CallTyped<Ts...>(cb, a, std::index_sequence_for<Ts...>{});
-                        }),
-                        time, std::move(param));
+        return AddEvent(
+            MyDelayCb([cb = std::move(cb)](const ObjectArray& a) { TypedArgs::Call<Ts...>(cb, a); }), time,
+            std::move(param));
     }
 
     // The pump: runs every event that is due, earliest first. A callback that throws is logged;
@@ -57,11 +54,6 @@ private:
         ObjectArray Param;
     };
     using EventList = std::vector<SDCallbackInfo>;
-
-    template <class... Ts, size_t... I>
-    static void CallTyped(const std::function<void(Ts...)>& cb, const ObjectArray& a, std::index_sequence<I...>) {
-        cb(std::any_cast<std::decay_t<Ts>>(a[I])...);
-    }
 
     // Shared with a running pump, so that a callback that destroys the owner ends the pump cleanly.
     std::shared_ptr<EventList> _delayEventList;

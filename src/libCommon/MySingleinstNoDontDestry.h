@@ -7,8 +7,7 @@ namespace libCommon {
 
 // Like MySingleinst, but the instance belongs to the current scene and goes with it; the next
 // access after that finds or creates a fresh one.
-template <class T>
-class MySingleinstNoDontDestry : public engine::Behaviour {
+template <class T> class MySingleinstNoDontDestry : public engine::Behaviour {
 public:
     static T* Instance() { return SingleinstLookup<T>::Get(_instance, false); }
     static T* GetInstance() { return Instance(); }

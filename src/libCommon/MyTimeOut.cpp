@@ -4,7 +4,9 @@
 
 namespace libCommon {
 
-MyTimeOut::MyTimeOut(int64_t nInterval) { Start(nInterval); }
+MyTimeOut::MyTimeOut(int64_t nInterval) {
+    Start(nInterval);
+}
 
 bool MyTimeOut::Start(int64_t nInterval) {
     _nInterval = nInterval;
@@ -12,7 +14,9 @@ bool MyTimeOut::Start(int64_t nInterval) {
     return true;
 }
 
-void MyTimeOut::Stop() { _nInterval = -1; }
+void MyTimeOut::Stop() {
+    _nInterval = -1;
+}
 
 bool MyTimeOut::IsTimeOut() {
     if (_nInterval == -1) return false;

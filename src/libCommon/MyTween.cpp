@@ -84,7 +84,9 @@ void MyTween::Update() {
     }
 }
 
-size_t MyTween::RunningCount() { return List().size(); }
+size_t MyTween::RunningCount() {
+    return List().size();
+}
 
 void MyTween::ResetForTests() {
     std::vector<std::shared_ptr<MyTween>> dropped;

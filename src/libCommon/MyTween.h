@@ -25,10 +25,11 @@ public:
         if constexpr (std::is_void_v<R>) {
             std::function<void(float)> action(std::forward<F>(onSet));
             SetFunc func;
-            if (action) func = [action = std::move(action)](float v) {
-                action(v);
-                return true;
-            };
+            if (action)
+                func = [action = std::move(action)](float v) {
+                    action(v);
+                    return true;
+                };
             return Start(std::move(func), fStartVal, fTargetVal, fTime);
         } else {
             static_assert(std::is_convertible_v<R, bool>, "a tween setter returns nothing or bool");
@@ -57,7 +58,7 @@ private:
     bool CallSetter(float v);
     void RemoveFromList();
 
-    float _fStartVal = 0;    // the current value
+    float _fStartVal = 0; // the current value
     SetFunc _onSetFunc;
     float _fTarget = 0;
     float _fTime = 0;        // seconds left

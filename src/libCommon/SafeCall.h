@@ -10,8 +10,7 @@ namespace libCommon {
 class SafeCall {
 public:
     // `where` names the operation for the log ("DelayEvent.Update").
-    template <class F>
-    static bool Run(const char* where, F&& f) noexcept {
+    template <class F> static bool Run(const char* where, F&& f) noexcept {
         try {
             std::forward<F>(f)();
             return true;

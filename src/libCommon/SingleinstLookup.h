@@ -12,13 +12,13 @@ namespace libCommon {
 // The accessor behind MySingleinst and MySingleinstNoDontDestry: the instance in `slot` while it
 // lives, else the T on the first active object named T::kTypeName, else a new object of that
 // name with a new T (marked to survive scene loads when `persistent`).
-template <class T>
-class SingleinstLookup {
+template <class T> class SingleinstLookup {
 public:
     // nullptr only when no Application runs (logged).
     static T* Get(engine::Ref<T>& slot, bool persistent) {
-        static_assert(requires { T::kTypeName; },
-                      "a singleton class names its object with BP_TYPE_NAME(\"namespace.Class\")");
+        static_assert(
+            requires { T::kTypeName; },
+            "a singleton class names its object with BP_TYPE_NAME(\"namespace.Class\")");
         if (T* live = slot.Get()) return live;
         const std::string name = T::kTypeName;
         if (!engine::Application::HasCurrent()) {

@@ -44,7 +44,8 @@ TEST_F(CompositeFormatTest, FormatsItems) {
         {"{0}", {"literal"}, "literal"},
         {"{0:F2} ignores the format", {std::string("text")}, "text ignores the format"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
     EXPECT_TRUE(errors.empty());
 }
 
@@ -72,7 +73,8 @@ TEST_F(CompositeFormatTest, FormatsIntegers) {
         {"{0:'No.'000}", {42}, "No.042"},
         {"{0:E2}", {12345}, "1.23E+004"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
     EXPECT_TRUE(errors.empty());
 }
 
@@ -119,7 +121,8 @@ TEST_F(CompositeFormatTest, FormatsFloatingPoint) {
         {"{0}", {engine::Vec2(1, 2.25f)}, "(1.0, 2.3)"},
         {"{0:F2}", {engine::Vec3(1, -2, 0.5f)}, "(1.00, -2.00, 0.50)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
     EXPECT_TRUE(errors.empty());
 }
 
@@ -139,7 +142,8 @@ TEST_F(CompositeFormatTest, FormatsDateTimes) {
         {"{0:hh tt}", {DateTime(std::chrono::milliseconds(0))}, "12 AM"},
         {"{0:zzz}", {Sample()}, "+00:00"}, // a virtual clock runs in UTC
     };
-    for (const auto& c : cases) EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
     EXPECT_TRUE(errors.empty());
 }
 

@@ -91,7 +91,8 @@ protected:
         DelayEventTest::TearDown();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) app->Frame();
+        for (int i = 0; i < n; ++i)
+            app->Frame();
     }
     std::unique_ptr<engine::Application> app;
 };

@@ -35,7 +35,8 @@ protected:
         LibCommonTest::TearDown();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) app->Frame();
+        for (int i = 0; i < n; ++i)
+            app->Frame();
     }
     std::unique_ptr<engine::Application> app;
 };
@@ -70,7 +71,8 @@ TEST_F(MyTweenTest, LongerTweenEndsOnTheFrameItsTimeIsUp) {
     int endedAtFrame = 0;
     int frame = 0;
     MyTween::To([](float) {}, 10.0f, 20.0f, 1.0f)->OnComplete([&] { endedAtFrame = frame; });
-    for (frame = 1; frame <= 70; ++frame) Frames(1);
+    for (frame = 1; frame <= 70; ++frame)
+        Frames(1);
     EXPECT_EQ(endedAtFrame, 60);
 }
 
@@ -78,7 +80,9 @@ TEST_F(MyTweenTest, NoTimeReachesTheTargetOnTheFirstStep) {
     for (float time : {0.0f, -1.0f}) {
         std::vector<float> values;
         int completions = 0;
-        MyTween::To([&](float v) { values.push_back(v); }, 3.0f, 7.0f, time)->_onComplete = [&] { ++completions; };
+        MyTween::To([&](float v) { values.push_back(v); }, 3.0f, 7.0f, time)->_onComplete = [&] {
+            ++completions;
+        };
         Frames(2);
         EXPECT_EQ(values, (std::vector<float>{3.0f, 7.0f})) << "time " << time;
         EXPECT_EQ(completions, 1) << "time " << time;

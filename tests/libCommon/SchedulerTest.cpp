@@ -14,26 +14,19 @@ using libCommon::ObjectArray;
 namespace {
 
 struct SharedScheduler {
-    template <class... A>
-    void Add(A&&... a) {
-        DelayEvent::AddEvent(std::forward<A>(a)...);
-    }
+    template <class... A> void Add(A&&... a) { DelayEvent::AddEvent(std::forward<A>(a)...); }
     void Update() { DelayEvent::Update(); }
     size_t Pending() const { return DelayEvent::PendingCount(); }
 };
 
 struct OwnScheduler {
     MyDelay delay;
-    template <class... A>
-    void Add(A&&... a) {
-        EXPECT_TRUE(delay.AddEvent(std::forward<A>(a)...));
-    }
+    template <class... A> void Add(A&&... a) { EXPECT_TRUE(delay.AddEvent(std::forward<A>(a)...)); }
     void Update() { delay.Update(); }
     size_t Pending() const { return delay.PendingCount(); }
 };
 
-template <class S>
-class SchedulerTest : public LibCommonTest {
+template <class S> class SchedulerTest : public LibCommonTest {
 protected:
     S sched;
     std::vector<std::string> ran;
@@ -161,13 +154,12 @@ TYPED_TEST(SchedulerTest, TypedArgumentsAreTheValuesAtSchedulingTimeInOrder) {
 
     this->sched.Add([&](int a) { add("1:" + std::to_string(a)); }, 10, n);
     this->sched.Add([&](int a, const std::string& c) { add("2:" + std::to_string(a) + c); }, 20, n, s);
-    this->sched.Add([&](int a, std::string c, float d) { add("3:" + std::to_string(a) + c + std::to_string(d)); },
-                    30, n, s, f);
     this->sched.Add(
-        [&](int a, std::string c, float d, bool e) {
-            add("4:" + std::to_string(a) + c + std::to_string(d) + (e ? "T" : "F"));
-        },
-        40, n, s, f, b);
+        [&](int a, std::string c, float d) { add("3:" + std::to_string(a) + c + std::to_string(d)); }, 30, n,
+        s, f);
+    this->sched.Add([&](int a, std::string c, float d,
+                        bool e) { add("4:" + std::to_string(a) + c + std::to_string(d) + (e ? "T" : "F")); },
+                    40, n, s, f, b);
     this->sched.Add(
         [&](int a, std::string c, float d, bool e, Point q) {
             add("5:" + std::to_string(a) + c + std::to_string(d) + (e ? "T" : "F") + std::to_string(q.x) +
@@ -185,6 +177,22 @@ TYPED_TEST(SchedulerTest, TypedArgumentsAreTheValuesAtSchedulingTimeInOrder) {
     this->sched.Update();
     EXPECT_EQ(got, (std::vector<std::string>{"1:1", "2:1first", "3:1first0.500000", "4:1first0.500000T",
                                              "5:1first0.500000T34"}));
+}
+
+TYPED_TEST(SchedulerTest, CStringArgumentsAreCopiedWhenScheduled) {
+    char buffer[16] = "level 3";
+    const char* literal = "const";
+    std::string gotMutable, gotConst, gotAsString;
+    this->sched.Add([&](char* s) { gotMutable = s; }, 10, buffer);
+    this->sched.Add([&](const char* s, const char* t) { gotConst = std::string(s) + t; }, 10, literal,
+                    buffer);
+    this->sched.Add([&](const std::string& s) { gotAsString = s; }, 10, buffer);
+    buffer[0] = 'X';
+    LibCommonTest::AdvanceMs(10);
+    this->sched.Update();
+    EXPECT_EQ(gotMutable, "level 3");
+    EXPECT_EQ(gotConst, "constlevel 3");
+    EXPECT_EQ(gotAsString, "level 3");
 }
 
 TYPED_TEST(SchedulerTest, CoreFormPassesItsArray) {

@@ -66,7 +66,9 @@ protected:
                 if (r->name() == name && !r->IsDestroyed()) ++n;
         return n;
     }
-    static bool InScene(engine::Component* c, engine::Scene& s) { return c && c->gameObject()->scene() == &s; }
+    static bool InScene(engine::Component* c, engine::Scene& s) {
+        return c && c->gameObject()->scene() == &s;
+    }
 
     std::unique_ptr<engine::Application> app;
 };
