@@ -1,0 +1,135 @@
+#include "engine/ui/UIGraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+float Cross(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// Inside a convex quad given in order (either winding), edges included.
+bool InQuad(const std::array<Vec2, 4>& q, Vec2 p) {
+    bool neg = false, pos = false;
+    for (int i = 0; i < 4; ++i) {
+        float c = Cross(q[i], q[(i + 1) % 4], p);
+        neg = neg || c < 0;
+        pos = pos || c > 0;
+    }
+    return !(neg && pos);
+}
+
+bool Inside(const PixelRect& r, Vec2 p) { return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h; }
+} // namespace
+
+UIGraph& UIGraph::Shared() {
+    static UIGraph graph;
+    return graph;
+}
+
+void UIGraph::EnsureFresh() {
+    if (builtFrame_ < Time::frameCount() - 1) Rebuild();
+}
+
+void UIGraph::Rebuild() {
+    elements_.clear();
+    builtFrame_ = Time::frameCount();
+    const Vec2 screen = Canvas::ScreenSize();
+    for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
+        canvas->UpdateRoot(screen);
+        Walk walk{canvas->worldToScreen(), 1.0f, {0, 0, screen.x, screen.y}, false, true};
+        Visit(*canvas->gameObject(), walk);
+    }
+}
+
+void UIGraph::Visit(GameObject& object, Walk walk) {
+    auto* rt = dynamic_cast<RectTransform*>(&object.transform());
+    if (rt) rt->SyncSelf();
+    Graphic* graphic = nullptr;
+    Mask* mask = nullptr;
+    for (auto& c : object.components()) {
+        Component* comp = c.get();
+        if (!comp->enabled() || comp->IsDestroyed() || comp == rt) continue;
+        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+            if (!graphic) graphic = g;
+        } else if (auto* m = dynamic_cast<Mask*>(comp)) {
+            mask = m;
+        } else if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+            walk.opacity = group->ignoreParentGroups ? group->alpha() : walk.opacity * group->alpha();
+            if (!group->blocksRaycasts) walk.raycast = false;
+        }
+    }
+    if (rt && (graphic || mask)) {
+        UIElement e;
+        e.toScreen = walk.worldToScreen * rt->localToWorldMatrix();
+        const Rect& r = rt->layoutRect();
+        auto at = [&](float x, float y) { return Vec2(e.toScreen * Vec4(x, y, 0.0f, 1.0f)); };
+        e.corners = {at(r.xMin(), r.yMax()), at(r.xMax(), r.yMax()), at(r.xMax(), r.yMin()), at(r.xMin(), r.yMin())};
+        Vec2 lo = e.corners[0], hi = e.corners[0];
+        for (auto& p : e.corners) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        e.bounds = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+        e.axisAligned = std::abs(e.toScreen[0][1]) < 1e-6f && std::abs(e.toScreen[1][0]) < 1e-6f;
+        e.opacity = walk.opacity;
+        e.clip = walk.clip;
+        e.clipped = walk.clipped;
+        bool visible = !walk.clipped || !walk.clip.Intersect(e.bounds).empty();
+        if (graphic) {
+            e.graphic = graphic;
+            e.ref = Ref<Graphic>(std::static_pointer_cast<Graphic>(graphic->shared_from_this()));
+            e.draw = visible && (!mask || mask->showMaskGraphic);
+            e.raycast = walk.raycast && graphic->raycastTarget && visible;
+            elements_.push_back(e);
+        }
+        if (mask) {
+            walk.clip = walk.clipped ? walk.clip.Intersect(e.bounds) : e.bounds;
+            walk.clipped = true;
+        }
+    }
+    for (auto& child : object.children())
+        if (child->activeSelf() && !child->IsDestroyed()) Visit(*child, walk);
+}
+
+GameObject* UIGraph::Raycast(Vec2 p) const {
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+        const UIElement& e = *it;
+        if (!e.raycast || !Inside(e.bounds, p)) continue;
+        if (e.clipped && !Inside(e.clip, p)) continue;
+        if (!e.axisAligned && !InQuad(e.corners, p)) continue;
+        if (Graphic* g = e.ref.Get()) return g->gameObject();
+    }
+    return nullptr;
+}
+
+void UIGraph::Draw(Renderer& renderer) const {
+    bool pushed = false;
+    PixelRect current;
+    for (const UIElement& e : elements_) {
+        if (!e.draw || !e.ref) continue;
+        if (e.clipped) {
+            if (!pushed || !(current == e.clip)) {
+                if (pushed) renderer.PopClip();
+                renderer.PushClip(e.clip);
+                current = e.clip;
+                pushed = true;
+            }
+        } else if (pushed) {
+            renderer.PopClip();
+            pushed = false;
+        }
+        e.graphic->Draw(renderer, e.toScreen, e.opacity);
+    }
+    if (pushed) renderer.PopClip();
+}
+
+} // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/render/RenderTypes.h"
+
+namespace engine {
+
+class GameObject;
+class Graphic;
+class Renderer;
+
+// One graphic of a laid-out UI, in screen terms (reference pixels, origin top-left).
+struct UIElement {
+    Graphic* graphic = nullptr; // valid while `ref` is
+    Ref<Graphic> ref;
+    Mat4 toScreen{1.0f};                // element space → screen
+    std::array<Vec2, 4> corners{};      // of its rectangle on screen
+    PixelRect bounds;                   // around the corners
+    PixelRect clip;                     // the masks above it (when clipped)
+    float opacity = 1.0f;               // from the canvas groups above
+    bool clipped = false;
+    bool axisAligned = true;
+    bool draw = true;    // false for a mask that hides its own graphic, or when clipped away
+    bool raycast = true; // catches the pointer
+};
+
+// The UI as it stands: every enabled root canvas laid out for the screen and its graphics listed
+// in drawing order (which is also the pointer's order, top-most last). Built once a frame, when
+// the UI is drawn, and reused by the event system to route the next frame's presses against
+// what the player saw; built on demand when nothing was drawn.
+class UIGraph {
+public:
+    static UIGraph& Shared();
+
+    // Lays out the canvases and lists their graphics now.
+    void Rebuild();
+    // Rebuilds unless the list is from this frame or the previous one.
+    void EnsureFresh();
+    int64_t builtFrame() const { return builtFrame_; }
+    const std::vector<UIElement>& elements() const { return elements_; }
+
+    // The top-most raycast target under a screen point; nullptr when the pointer is over no UI.
+    GameObject* Raycast(Vec2 screenPoint) const;
+    // Draws the listed graphics, pushing and popping the masks' clips.
+    void Draw(Renderer& renderer) const;
+
+private:
+    struct Walk {
+        Mat4 worldToScreen;
+        float opacity;
+        PixelRect clip;
+        bool clipped;
+        bool raycast;
+    };
+    void Visit(GameObject& object, Walk walk);
+
+    std::vector<UIElement> elements_;
+    int64_t builtFrame_ = -100;
+};
+
+} // namespace engine
