@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+
+// Registers the sound component ("AudioSource") for templates and scenes.
+void RegisterAudioComponents();
+
+} // namespace engine
