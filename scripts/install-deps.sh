@@ -9,7 +9,7 @@ packages=(
   libbox2d-dev libglm-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libzip-dev libcpp-httplib-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  librsvg2-bin xvfb xauth ca-certificates
+  libvorbis-dev librsvg2-bin xvfb xauth ca-certificates
 )
 
 missing=()
