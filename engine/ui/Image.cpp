@@ -150,14 +150,15 @@ void Image::Reflect(FieldVisitor& v) {
     nlohmann::json type = static_cast<int>(type_), method = static_cast<int>(fillMethod_);
     float amount = fillAmount_;
     int origin = fillOrigin_;
-    v("type", type);
+    // Not "type": that key of a template's component entry is the component's own type name.
+    v("imageType", type);
     v("fillMethod", method);
     v("fillAmount", amount);
     v("fillOrigin", origin);
     v("fillClockwise", fillClockwise_);
     if (!v.reading()) return;
     if (!ReadEnum(type, {{"Simple", 0}, {"Filled", 3}}, type_)) {
-        Log::Error("Image: unknown type " + type.dump() + " (Simple or Filled); Simple used");
+        Log::Error("Image: unknown imageType " + type.dump() + " (Simple or Filled); Simple used");
         type_ = Type::Simple;
     }
     if (!ReadEnum(method, {{"Horizontal", 0}, {"Vertical", 1}, {"Radial360", 4}}, fillMethod_)) {

@@ -11,7 +11,7 @@ class Sprite;
 // rectangle is filled with the colour. Filled images show only a part: a horizontal or vertical
 // bar, or a radial 360° sweep around the centre, of fillAmount (0–1).
 //
-// In templates: "sprite" names a Sprite asset; "type" 0/"Simple" or 3/"Filled"; "fillMethod"
+// In templates: "sprite" names a Sprite asset; "imageType" 0/"Simple" or 3/"Filled"; "fillMethod"
 // 0/"Horizontal", 1/"Vertical" or 4/"Radial360"; "fillOrigin" (horizontal: 0 left, 1 right;
 // vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left); "fillClockwise".
 class Image : public Graphic {
