@@ -39,14 +39,20 @@ SDL_BlendMode ToSdl(BlendMode b) {
 
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), id_(g_nextId++) { LiveIds().insert(id_); }
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), id_(g_nextId++) {
+    LiveIds().insert(id_);
+    if (sdl_) white_ = Texture::CreateSolid(1, 1, Color::White(), "white-pixel");
+}
 
-Renderer::~Renderer() { LiveIds().erase(id_); }
+Renderer::~Renderer() {
+    white_.reset();
+    LiveIds().erase(id_);
+}
 
 bool Renderer::IsAlive(uint64_t rendererId) { return LiveIds().count(rendererId) != 0; }
 
 void Renderer::Use(Texture* texture, BlendMode blend) {
-    SDL_Texture* tex = texture ? texture->GpuTexture(*this) : nullptr;
+    SDL_Texture* tex = (texture ? texture : white_.get())->GpuTexture(*this);
     if (batchOpen_ && (tex != batchTexture_ || blend != batchBlend_)) Flush();
     batchTexture_ = tex;
     batchBlend_ = blend;
@@ -56,9 +62,15 @@ void Renderer::Use(Texture* texture, BlendMode blend) {
 void Renderer::DrawQuad(Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                         const Color& color, BlendMode blend) {
     if (!sdl_ || currentClip().empty()) return;
+    if (!texture) {
+        const Vertex v[4] = {{corners[0], color, {}}, {corners[1], color, {}}, {corners[2], color, {}}, {corners[3], color, {}}};
+        static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+        DrawTriangles(nullptr, v, kQuad, blend);
+        return;
+    }
     Use(texture, blend);
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-    if (texture && texture->width() > 0 && texture->height() > 0) {
+    if (texture->width() > 0 && texture->height() > 0) {
         const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
         u0 = source.x / tw;
         v0 = source.y / th;
@@ -106,14 +118,29 @@ void Renderer::DrawTriangles(Texture* texture, std::span<const Vertex> vertices,
     }
     Use(texture, blend);
     const int base = static_cast<int>(xy_.size() / 2);
-    for (const Vertex& v : vertices) {
-        xy_.push_back(v.position.x);
-        xy_.push_back(v.position.y);
-        rgba_.push_back(PackColor(v.color));
-        uv_.push_back(v.uv.x);
-        uv_.push_back(v.uv.y);
+    if (texture) {
+        for (const Vertex& v : vertices) {
+            xy_.push_back(v.position.x);
+            xy_.push_back(v.position.y);
+            rgba_.push_back(PackColor(v.color));
+            uv_.push_back(v.uv.x);
+            uv_.push_back(v.uv.y);
+        }
+        for (int i : indices) indices_.push_back(base + i);
+    } else {
+        // Untextured: every triangle gets corners of its own that span the white pixel, so that
+        // SDL takes them as triangles (see white_).
+        static constexpr float kCornerUv[6] = {0, 0, 1, 0, 0, 1};
+        for (size_t k = 0; k < indices.size(); ++k) {
+            const Vertex& v = vertices[static_cast<size_t>(indices[k])];
+            xy_.push_back(v.position.x);
+            xy_.push_back(v.position.y);
+            rgba_.push_back(PackColor(v.color));
+            uv_.push_back(kCornerUv[(k % 3) * 2]);
+            uv_.push_back(kCornerUv[(k % 3) * 2 + 1]);
+            indices_.push_back(base + static_cast<int>(k));
+        }
     }
-    for (int i : indices) indices_.push_back(base + i);
     triangles_ += static_cast<int>(indices.size() / 3);
 }
 

@@ -85,6 +85,10 @@ private:
 
     SDL_Renderer* sdl_;
     uint64_t id_;
+    // Untextured draws are triangles textured with this white pixel: SDL's software renderer
+    // drops additive blending on untextured geometry, and turns triangle pairs that look like
+    // rectangles into rectangle copies that mishandle blending and clipping of such a pixel.
+    std::shared_ptr<Texture> white_;
     // The batch being collected: one texture, one blend mode, one clip.
     SDL_Texture* batchTexture_ = nullptr;
     BlendMode batchBlend_ = BlendMode::Alpha;
