@@ -106,7 +106,8 @@ GameObject* UIGraph::Raycast(Vec2 p) const {
         if (!e.raycast || !Inside(e.bounds, p)) continue;
         if (e.clipped && !Inside(e.clip, p)) continue;
         if (!e.axisAligned && !InQuad(e.corners, p)) continue;
-        if (Graphic* g = e.ref.Get()) return g->gameObject();
+        // The list is from the last drawn frame; skip what went away since.
+        if (Graphic* g = e.ref.Get(); g && g->isActiveAndEnabled()) return g->gameObject();
     }
     return nullptr;
 }

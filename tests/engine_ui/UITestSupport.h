@@ -36,7 +36,8 @@ struct HandPointer : engine::PointerSource {
 // A headless application on the virtual clock with the UI event system, a canvas of the
 // reference size and a log of errors.
 struct UIFixture {
-    UIFixture() {
+    // With realInput the pointer comes from engine Input, fed by an InputSystem (scripts).
+    explicit UIFixture(bool realInput = false) {
         engine::Clock::UseVirtual(true);
         engine::Clock::Reset();
         engine::Input::Reset();
@@ -44,7 +45,13 @@ struct UIFixture {
         previous = engine::Log::SetSink([this](engine::LogLevel level, const std::string& msg) {
             if (level == engine::LogLevel::Error) errors.push_back(msg);
         });
-        events = std::make_shared<engine::EventSystem>(pointer);
+        if (realInput) {
+            input = std::make_shared<engine::InputSystem>();
+            app.AddSystem(input);
+            events = std::make_shared<engine::EventSystem>();
+        } else {
+            events = std::make_shared<engine::EventSystem>(pointer);
+        }
         app.AddSystem(events);
         canvas = engine::RectTransform::CreateUIObject("Canvas");
         canvas->AddComponent<engine::Canvas>();
@@ -104,6 +111,7 @@ struct UIFixture {
     std::vector<std::string> errors;
     engine::Application app;
     std::shared_ptr<HandPointer> pointer = std::make_shared<HandPointer>();
+    std::shared_ptr<engine::InputSystem> input;
     std::shared_ptr<engine::EventSystem> events;
     engine::Ref<engine::GameObject> canvas;
 };
