@@ -8,6 +8,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "src/libCommon/MyDelay.h"
 
 namespace engine {
 class Animation;
@@ -15,9 +16,6 @@ class Image;
 class Routine;
 class Transform;
 } // namespace engine
-namespace libCommon {
-class MyDelay;
-}
 namespace resmgr {
 class ResLoader;
 }
