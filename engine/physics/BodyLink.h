@@ -1,0 +1,52 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+#include <box2d/b2_body.h>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Collider2D;
+class GameObject;
+class PhysicsWorld;
+class Rigidbody2D;
+
+// The tie between one b2Body and the scene object whose transform it follows: a Rigidbody2D's
+// body, or the static body of a collider that has no Rigidbody2D above it. Keeps what is needed
+// to see, without any lookup, whether code moved the transform since the body last wrote it.
+class BodyLink {
+public:
+    static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+
+    b2Body* body = nullptr;
+    PhysicsWorld* world = nullptr;
+    GameObject* object = nullptr;
+    Rigidbody2D* rigidbody = nullptr;  // null for a collider's own static body
+    std::vector<Collider2D*> colliders; // the colliders whose fixtures sit on the body
+    size_t index = kNoIndex;            // place in the world's list
+
+    // The transform as last read or written by the world: local values for a root object, world
+    // values otherwise. Compared bit for bit; any difference means code moved the object.
+    Vec3 seenPosition{0.0f};
+    Quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool seenRoot = true;
+    bool rotationChanged = false; // the last sync found a rotation set by code
+    // The part of the rotation that is not a turn about z (a mirror, for example); written back
+    // unchanged around the body's angle.
+    Quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    b2Vec2 writtenPosition{0.0f, 0.0f};
+    float writtenAngle = 0.0f;
+    bool fresh = true; // not stepped yet: a code move is a plain placement
+
+    // A kinematic body moved by code travels there by velocity during the next step.
+    bool driving = false;
+    b2Vec2 driveTarget{0.0f, 0.0f};
+    float driveAngle = 0.0f;
+    b2Vec2 savedVelocity{0.0f, 0.0f};
+    float savedAngularVelocity = 0.0f;
+
+    bool isDynamicOrKinematic() const { return body && body->GetType() != b2_staticBody; }
+};
+
+} // namespace engine
