@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "src/progress/GameData.h"
+
+namespace {
+
+struct GameDataFixture : ::testing::Test {
+    GameDataFixture() {
+        engine::Clock::UseVirtual(true);
+        previous = engine::Log::SetSink([this](engine::LogLevel l, const std::string& m) {
+            if (l == engine::LogLevel::Error) errors.push_back(m);
+        });
+        gd = GameData::Instance();
+    }
+    ~GameDataFixture() override { engine::Log::SetSink(previous); }
+
+    void Chapters(int n) {
+        std::vector<std::shared_ptr<ChapterCfg>> list;
+        for (int i = 1; i <= n; ++i) {
+            auto c = std::make_shared<ChapterCfg>();
+            c->id = i;
+            list.push_back(c);
+        }
+        gd->SetChList(&list);
+    }
+
+    engine::Application app;
+    engine::Log::Sink previous;
+    std::vector<std::string> errors;
+    GameData* gd = nullptr;
+};
+
+std::string Chr(int code) { return std::string(1, static_cast<char>(code)); }
+
+TEST_F(GameDataFixture, CoinPartBothWays) {
+    using Flags = std::vector<bool>;
+    EXPECT_EQ(GameData::encodeCoins({true}), Chr(1));
+    EXPECT_EQ(GameData::encodeCoins({false, true, true}), Chr(6));
+    Flags ninth(9, false);
+    ninth[8] = true;
+    EXPECT_EQ(GameData::encodeCoins(ninth), Chr(0) + Chr(1));
+    EXPECT_EQ(GameData::encodeCoins(Flags(8, false)), "");
+    EXPECT_EQ(GameData::encodeCoins({}), "");
+    EXPECT_EQ(GameData::decodeCoins(Chr(5)), (Flags{true, false, true}));
+    EXPECT_EQ(GameData::decodeCoins(""), Flags{});
+    EXPECT_EQ(GameData::decodeCoins(Chr(0) + Chr(1)), ninth);
+    EXPECT_EQ(GameData::decodeCoins(Chr(128)).size(), 8u) << "bit 7 is coin 8";
+}
+
+TEST_F(GameDataFixture, CoinsTakenInAnEarlierPassOfTheSelectedChapter) {
+    Chapters(5);
+    EXPECT_FALSE(gd->CoinsIsUse(1)) << "no pass information yet";
+    ASSERT_TRUE(gd->ParseChInfo("4:" + Chr(5) + "|3_|2_" + Chr(0) + Chr(2) + "|1"));
+    EXPECT_EQ(gd->CurChID(), 4);
+    struct Case {
+        int ch, coin;
+        bool used;
+    } cases[] = {
+        {1, 1, true}, {1, 2, false}, {1, 3, true}, {1, 4, false}, {2, 1, false},
+        {3, 10, true}, {3, 9, false}, {3, 11, false}, {4, 1, false}, {0, 1, false}, {1, 0, false},
+    };
+    for (auto& c : cases) {
+        gd->SetSelChID(c.ch);
+        EXPECT_EQ(gd->CoinsIsUse(c.coin), c.used) << "chapter " << c.ch << " coin " << c.coin;
+    }
+    EXPECT_EQ(gd->GetChXing(1), 3);
+    EXPECT_EQ(gd->GetChXing(2), 2);
+    EXPECT_EQ(gd->GetChXing(3), 1);
+    EXPECT_EQ(gd->GetChXing(4), 0);
+
+    EXPECT_FALSE(gd->ParseChInfo("no colon"));
+    EXPECT_FALSE(gd->ParseChInfo("x:1|2"));
+    EXPECT_EQ(gd->CurChID(), 4) << "a bad reply changes nothing";
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST_F(GameDataFixture, BadgesAndAchievementLevel) {
+    EXPECT_EQ(GameData::parseBadgeInfo(std::vector<int>(10, 0)), 1);
+    std::vector<int> stars(10, 3);
+    stars[0] = 2; // 29 of 30
+    EXPECT_EQ(GameData::parseBadgeInfo(stars), 5);
+    stars[1] = 2; // 28 of 30
+    EXPECT_EQ(GameData::parseBadgeInfo(stars), 4);
+    std::vector<int> s25 = {3, 3, 3, 3, 3, 2, 2, 2, 2, 2}; // 25 of 30
+    EXPECT_EQ(GameData::parseBadgeInfo(s25), 3);
+
+    gd->SetPageChCount(10);
+    Chapters(23);
+    EXPECT_EQ(gd->GetPageCount(), 3);
+    std::vector<int> huiz;
+    // Nothing passed: one open page of grade 1: 1/5 = 0.2 → level 0.
+    ASSERT_TRUE(gd->ParseChInfo("1:"));
+    EXPECT_EQ(gd->GetAttainment(huiz), 0);
+    EXPECT_EQ(huiz, (std::vector<int>{1, 0, 0, 0, 0}));
+
+    // Page 0 all 3 stars (grade 5), page 1 open with nothing (grade 1): 6/10 = 0.6 → level 2.
+    std::string info = "11:";
+    for (int i = 0; i < 10; ++i) info += (i ? "_" : "") + std::string("|3");
+    ASSERT_TRUE(gd->ParseChInfo(info));
+    EXPECT_EQ(gd->GetCurPage(), 1);
+    EXPECT_EQ(gd->GetAttainment(huiz), 2);
+    EXPECT_EQ(huiz, (std::vector<int>{1, 0, 0, 0, 1}));
+    auto locked = gd->GetPageData(2);
+    EXPECT_FALSE(locked.bIsOpen);
+    EXPECT_EQ(locked.szHzName, "imgres/huiz/hz0");
+    EXPECT_EQ(locked.szJbName, "imgres/jiangbei/3b");
+
+    // Every chapter passed: the last page stays the current one.
+    gd->SetPageChCount(10);
+    Chapters(20);
+    ASSERT_TRUE(gd->ParseChInfo("21:"));
+    EXPECT_EQ(gd->GetCurPage(), 1);
+}
+
+TEST_F(GameDataFixture, ReportsPlaysThroughTheSender) {
+    std::vector<std::string> sent;
+    gd->AddChCount(); // no session yet: logged, dropped
+    gd->SetSender([&](const std::string& r) { sent.push_back(r); });
+    gd->SetUserID(77);
+    gd->SetSelChID(12);
+    gd->AddChCount();
+    EXPECT_EQ(sent, std::vector<std::string>{"Start/AddChCount?userID=77&chID=12"});
+    gd->SetPageChCount(0);
+    EXPECT_EQ(gd->PageChCount(), 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+} // namespace
