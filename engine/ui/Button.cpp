@@ -19,7 +19,8 @@ bool Button::IsInteractable() const {
 
 Ref<Graphic> Button::targetGraphic() const {
     if (target_) return target_;
-    return gameObject() ? gameObject()->GetComponent<Graphic>() : Ref<Graphic>();
+    if (!defaultTarget_ && gameObject()) defaultTarget_ = gameObject()->GetComponent<Graphic>();
+    return defaultTarget_;
 }
 
 void Button::setTargetGraphic(Ref<Graphic> g) {
@@ -31,7 +32,7 @@ void Button::setTargetGraphic(Ref<Graphic> g) {
 void Button::OnPointerDown(PointerEventData&) {
     if (!IsInteractable()) return;
     pressed_ = true;
-    UpdateTint();
+    if (Graphic* g = targetGraphic().Get()) g->setTint(pressedColor);
 }
 
 void Button::OnPointerUp(PointerEventData&) {

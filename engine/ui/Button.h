@@ -48,6 +48,7 @@ private:
     bool interactable_ = true;
     bool pressed_ = false;
     Ref<Graphic> target_;
+    mutable Ref<Graphic> defaultTarget_; // the object's own graphic, looked up once
 };
 
 } // namespace engine

@@ -10,7 +10,9 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIGraph.h"
 
 namespace engine {
 namespace {
@@ -38,7 +40,7 @@ int SceneIndex(const GameObject* g) {
 Canvas::~Canvas() { Unlist(); }
 
 RectTransform* Canvas::rectTransform() const {
-    return gameObject() ? dynamic_cast<RectTransform*>(&gameObject()->transform()) : nullptr;
+    return gameObject() ? ComponentCast::To<RectTransform>(&gameObject()->transform()) : nullptr;
 }
 
 void Canvas::setRenderMode(RenderMode mode) {
@@ -162,6 +164,7 @@ void Canvas::Awake() {
 void Canvas::OnEnable() {
     auto& list = Listed();
     if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+    UIGraph::Shared().Invalidate();
     if (rectTransform() && isRootCanvas()) UpdateRoot(ScreenSize());
 }
 
@@ -169,6 +172,7 @@ void Canvas::OnDisable() { Unlist(); }
 void Canvas::OnDestroy() { Unlist(); }
 
 void Canvas::Unlist() {
+    UIGraph::Shared().Invalidate();
     auto& list = Listed();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }

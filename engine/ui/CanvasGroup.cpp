@@ -6,6 +6,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/ComponentCast.h"
 
 namespace engine {
 
@@ -22,7 +23,7 @@ float CanvasGroup::AlphaAt(const GameObject* object) {
     for (const GameObject* g = object; g; g = g->parent()) {
         bool stop = false;
         for (auto& comp : g->components()) {
-            auto* c = dynamic_cast<CanvasGroup*>(comp.get());
+            auto* c = ComponentCast::To<CanvasGroup>(comp.get());
             if (!c || !c->enabled() || c->IsDestroyed()) continue;
             alpha *= c->alpha_;
             stop = stop || c->ignoreParentGroups;
@@ -36,7 +37,7 @@ bool CanvasGroup::InteractableAt(const GameObject* object) {
     for (const GameObject* g = object; g; g = g->parent()) {
         bool stop = false;
         for (auto& comp : g->components()) {
-            auto* c = dynamic_cast<CanvasGroup*>(comp.get());
+            auto* c = ComponentCast::To<CanvasGroup>(comp.get());
             if (!c || !c->enabled() || c->IsDestroyed()) continue;
             if (!c->interactable) return false;
             stop = stop || c->ignoreParentGroups;

@@ -1,11 +1,15 @@
 #include "engine/ui/EventSystem.h"
 
+#include <array>
+#include <vector>
+
 #include <glm/geometric.hpp>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/UIGraph.h"
 
 namespace engine {
@@ -67,22 +71,44 @@ void EventSystem::Process(const PointerState& s) {
 }
 
 GameObject* EventSystem::FindHandler(GameObject* object, unsigned mask) {
-    for (GameObject* g = object; g; g = g->parent()) {
+    GameObject* found = nullptr;
+    FindHandlers(object, mask, found, 0, found);
+    return found;
+}
+
+void EventSystem::FindHandlers(GameObject* object, unsigned maskA, GameObject*& a, unsigned maskB, GameObject*& b) {
+    a = nullptr;
+    if (maskB) b = nullptr;
+    for (GameObject* g = object; g && (!a || (maskB && !b)); g = g->parent()) {
         for (auto& c : g->components()) {
-            auto* h = dynamic_cast<PointerHandler*>(c.get());
-            if (h && (h->pointerEvents() & mask) && c->isActiveAndEnabled()) return g;
+            auto* h = ComponentCast::To<PointerHandler>(c.get());
+            if (!h) continue;
+            unsigned events = h->pointerEvents();
+            if (!(events & (maskA | maskB)) || !c->isActiveAndEnabled()) continue;
+            if (!a && (events & maskA)) a = g;
+            if (maskB && !b && (events & maskB)) b = g;
         }
     }
-    return nullptr;
 }
 
 bool EventSystem::Send(GameObject* object, PointerHandler::Event event, PointerEventData& data) {
     if (!object || object->IsDestroyed()) return false;
+    // Handlers may add or remove components: hold the ones to call first.
+    std::array<std::shared_ptr<Component>, 8> nearby;
+    std::vector<std::shared_ptr<Component>> more;
+    size_t count = 0;
+    for (auto& c : object->components()) {
+        auto* h = ComponentCast::To<PointerHandler>(c.get());
+        if (!h || !(h->pointerEvents() & event)) continue;
+        if (count < nearby.size()) nearby[count] = c;
+        else more.push_back(c);
+        ++count;
+    }
     bool any = false;
-    auto components = object->components(); // handlers may add or remove components
-    for (auto& c : components) {
-        auto* h = dynamic_cast<PointerHandler*>(c.get());
-        if (!h || !(h->pointerEvents() & event) || !c->isActiveAndEnabled()) continue;
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = i < nearby.size() ? nearby[i].get() : more[i - nearby.size()].get();
+        if (!c->isActiveAndEnabled()) continue;
+        auto* h = ComponentCast::To<PointerHandler>(c);
         any = true;
         switch (event) {
         case PointerHandler::kPointerDown: h->OnPointerDown(data); break;
@@ -101,8 +127,9 @@ void EventSystem::BeginPress(Vec2 p) {
     data_ = {};
     data_.position = data_.pressPosition = p;
     GameObject* hit = RaycastAt(p);
-    GameObject* press = FindHandler(hit, PointerHandler::kPointerDown | PointerHandler::kPointerClick);
-    GameObject* drag = FindHandler(hit, PointerHandler::kDrags);
+    GameObject *press = nullptr, *drag = nullptr;
+    FindHandlers(hit, PointerHandler::kPointerDown | PointerHandler::kPointerClick, press, PointerHandler::kDrags,
+                 drag);
     data_.hit = hit ? RefTo(hit) : Ref<GameObject>();
     data_.pointerPress = press ? RefTo(press) : Ref<GameObject>();
     data_.pointerDrag = drag ? RefTo(drag) : Ref<GameObject>();

@@ -2,12 +2,13 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 RectTransform* Graphic::rectTransform() const {
-    return gameObject() ? dynamic_cast<RectTransform*>(&gameObject()->transform()) : nullptr;
+    return gameObject() ? ComponentCast::To<RectTransform>(&gameObject()->transform()) : nullptr;
 }
 
 Color Graphic::DrawColor(float opacity) const {

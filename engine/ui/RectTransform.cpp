@@ -7,11 +7,12 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentCast.h"
 
 namespace engine {
 namespace {
 RectTransform* RectOf(const GameObject* g) {
-    return g ? dynamic_cast<RectTransform*>(&g->transform()) : nullptr;
+    return g ? ComponentCast::To<RectTransform>(&g->transform()) : nullptr;
 }
 const GameObject* ParentObject(const Component& c) {
     return c.gameObject() ? c.gameObject()->parent() : nullptr;

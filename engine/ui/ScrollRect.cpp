@@ -8,13 +8,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 RectTransform* ScrollRect::viewport() const {
     if (RectTransform* v = viewport_.Get()) return v;
-    return gameObject() ? dynamic_cast<RectTransform*>(&gameObject()->transform()) : nullptr;
+    return gameObject() ? ComponentCast::To<RectTransform>(&gameObject()->transform()) : nullptr;
 }
 
 Rect ScrollRect::viewBounds() const {

@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/ComponentCast.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
@@ -36,11 +37,14 @@ UIGraph& UIGraph::Shared() {
 }
 
 void UIGraph::EnsureFresh() {
-    if (builtFrame_ < Time::frameCount() - 1) Rebuild();
+    int64_t now = Time::frameCount();
+    if (builtFrame_ < now - 1 || builtFrame_ > now) Rebuild();
 }
 
 void UIGraph::Rebuild() {
     elements_.clear();
+    hitBounds_.clear();
+    hitIndex_.clear();
     builtFrame_ = Time::frameCount();
     const Vec2 screen = Canvas::ScreenSize();
     for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
@@ -51,18 +55,18 @@ void UIGraph::Rebuild() {
 }
 
 void UIGraph::Visit(GameObject& object, Walk walk) {
-    auto* rt = dynamic_cast<RectTransform*>(&object.transform());
+    auto* rt = ComponentCast::To<RectTransform>(&object.transform());
     if (rt) rt->SyncSelf();
     Graphic* graphic = nullptr;
     Mask* mask = nullptr;
     for (auto& c : object.components()) {
         Component* comp = c.get();
         if (!comp->enabled() || comp->IsDestroyed() || comp == rt) continue;
-        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+        if (auto* g = ComponentCast::To<Graphic>(comp)) {
             if (!graphic) graphic = g;
-        } else if (auto* m = dynamic_cast<Mask*>(comp)) {
+        } else if (auto* m = ComponentCast::To<Mask>(comp)) {
             mask = m;
-        } else if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+        } else if (auto* group = ComponentCast::To<CanvasGroup>(comp)) {
             walk.opacity = group->ignoreParentGroups ? group->alpha() : walk.opacity * group->alpha();
             if (!group->blocksRaycasts) walk.raycast = false;
         }
@@ -89,6 +93,10 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
             e.ref = Ref<Graphic>(std::static_pointer_cast<Graphic>(graphic->shared_from_this()));
             e.draw = visible && (!mask || mask->showMaskGraphic);
             e.raycast = walk.raycast && graphic->raycastTarget && visible;
+            if (e.raycast) {
+                hitBounds_.push_back(e.bounds);
+                hitIndex_.push_back(static_cast<int>(elements_.size()));
+            }
             elements_.push_back(e);
         }
         if (mask) {
@@ -101,9 +109,14 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
 }
 
 GameObject* UIGraph::Raycast(Vec2 p) const {
-    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
-        const UIElement& e = *it;
-        if (!e.raycast || !Inside(e.bounds, p)) continue;
+    const PixelRect* bounds = hitBounds_.data();
+    for (size_t i = hitBounds_.size(); i > 0;) {
+        // The plain bounds first, in a tight loop; the rest only for the few that pass.
+        do {
+            --i;
+        } while (i > 0 && !Inside(bounds[i], p));
+        if (!Inside(bounds[i], p)) break;
+        const UIElement& e = elements_[hitIndex_[i]];
         if (e.clipped && !Inside(e.clip, p)) continue;
         if (!e.axisAligned && !InQuad(e.corners, p)) continue;
         // The list is from the last drawn frame; skip what went away since.

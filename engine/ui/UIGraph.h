@@ -40,6 +40,9 @@ public:
     void Rebuild();
     // Rebuilds unless the list is from this frame or the previous one.
     void EnsureFresh();
+    // The next EnsureFresh rebuilds (canvases call it when they come and go, so a list never
+    // outlives its scene or application).
+    void Invalidate() { builtFrame_ = kNever; }
     int64_t builtFrame() const { return builtFrame_; }
     const std::vector<UIElement>& elements() const { return elements_; }
 
@@ -59,7 +62,11 @@ private:
     void Visit(GameObject& object, Walk walk);
 
     std::vector<UIElement> elements_;
-    int64_t builtFrame_ = -100;
+    // The raycast targets' bounds and element indices, packed for the pointer's scan.
+    std::vector<PixelRect> hitBounds_;
+    std::vector<int> hitIndex_;
+    static constexpr int64_t kNever = INT64_MIN / 2;
+    int64_t builtFrame_ = kNever;
 };
 
 } // namespace engine

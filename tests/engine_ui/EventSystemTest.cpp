@@ -371,3 +371,39 @@ TEST(UIEvent, ThrowingListenerIsLoggedAndOthersRun) {
     e.RemoveAllListeners();
     EXPECT_EQ(e.listenerCount(), 0u);
 }
+
+TEST(ScrollRect, ScrollViewFromATemplateIsWiredByPaths) {
+    UIFixture f;
+    auto t = TemplateOf(R"({"name": "view", "rect": {"sizeDelta": [600, 400]},
+      "components": [{"type": "Image"}, {"type": "Mask"},
+                     {"type": "ScrollRect", "content": "content", "vertical": false, "inertia": false}],
+      "children": [{"name": "content", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
+                                               "sizeDelta": [1800, 0]},
+        "children": [{"name": "btn", "rect": {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5],
+                                              "anchoredPosition": [50, 0], "sizeDelta": [200, 100]},
+          "components": [{"type": "Image"}, {"type": "Button", "targetGraphic": "content/btn/label",
+                                             "pressedColor": [0.5, 0.5, 0.5, 1]}],
+          "children": [{"name": "label", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            "components": [{"type": "Text", "text": "开始", "raycastTarget": false}]}]}]}]})");
+    auto view = Instantiate(*t, &f.root());
+    ASSERT_TRUE(view);
+    auto scroll = view->GetComponent<ScrollRect>();
+    ASSERT_TRUE(scroll->content());
+    EXPECT_EQ(scroll->content()->gameObject()->name(), "content");
+    auto button = view->Find("content/btn")->GetComponent<Button>();
+    ASSERT_TRUE(button->targetGraphic());
+    EXPECT_EQ(button->targetGraphic()->gameObject()->name(), "label");
+    Clicks clicks(*button);
+
+    f.Press({390, 960});
+    EXPECT_EQ(button->targetGraphic()->tint(), (Color{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(view->Find("content/btn")->GetComponent<Image>()->tint(), Color::White());
+    f.Release({390, 960});
+    EXPECT_EQ(clicks.count, 1);
+    f.Press({390, 960});
+    f.Move({290, 960});
+    f.Release({290, 960});
+    EXPECT_EQ(clicks.count, 1);
+    EXPECT_NEAR(RT(scroll->content()->gameObject()).anchoredPosition().x, -100, 1e-3);
+    EXPECT_TRUE(f.errors.empty());
+}

@@ -5,6 +5,7 @@
 
 #include "UITestSupport.h"
 
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
@@ -53,6 +54,13 @@ std::shared_ptr<Texture> MakeTexture(int w, int h, const std::function<SDL_Color
 }
 
 const Color kBackground{0.1f, 0.2f, 0.4f, 1};
+
+struct Clicks {
+    explicit Clicks(Button& b) {
+        b.onClick.AddListener([this] { ++count; });
+    }
+    int count = 0;
+};
 
 // The UI fixture drawing headless, with the UI layer over the (black, cameraless) world.
 struct DrawnUI : UIFixture {
@@ -284,4 +292,85 @@ TEST(UIRender, HiddenInactiveAndZeroAlphaElementsDrawNothing) {
     EXPECT_TRUE(Near(PixelAt(shot, 340, 960), {0, 0, 0}));
     EXPECT_TRUE(Near(PixelAt(shot, 540, 660), {0, 0, 0}));
     SDL_FreeSurface(shot);
+}
+
+TEST(UIRender, FillMethodsOriginsAndDirections) {
+    // A 200 × 200 white square centred on the screen (x 440–640, y 860–1060), filled by 0.25.
+    struct Probe {
+        int x, y;
+        bool lit;
+    };
+    struct Case {
+        const char* what;
+        Image::FillMethod method;
+        int origin;
+        bool clockwise;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"horizontal from the right", Image::FillMethod::Horizontal, 1, true,
+         {{630, 960, true}, {595, 960, true}, {580, 960, false}, {450, 960, false}}},
+        {"vertical from the bottom", Image::FillMethod::Vertical, 0, true,
+         {{540, 1050, true}, {540, 1015, true}, {540, 1000, false}, {540, 870, false}}},
+        {"vertical from the top", Image::FillMethod::Vertical, 1, true,
+         {{540, 870, true}, {540, 905, true}, {540, 920, false}, {540, 1050, false}}},
+        {"radial from the bottom, anticlockwise", Image::FillMethod::Radial360, 0, false,
+         {{560, 1050, true}, {630, 980, true}, {520, 1050, false}, {630, 940, false}, {450, 900, false}}},
+        {"radial from the right, clockwise", Image::FillMethod::Radial360, 1, true,
+         {{630, 980, true}, {560, 1050, true}, {630, 940, false}, {520, 1050, false}}},
+        {"radial from the left, clockwise", Image::FillMethod::Radial360, 3, true,
+         {{450, 940, true}, {520, 870, true}, {450, 980, false}, {560, 870, false}}},
+    };
+    for (auto& c : cases) {
+        DrawnUI f;
+        auto img = f.Box("fill", {0, 0}, {200, 200})->GetComponent<Image>();
+        img->setType(Image::Type::Filled);
+        img->setFillMethod(c.method);
+        img->setFillOrigin(c.origin);
+        img->setFillClockwise(c.clockwise);
+        img->setFillAmount(0.25f);
+        f.Frames(1);
+        SDL_Surface* shot = f.Shot();
+        ASSERT_TRUE(shot);
+        for (auto& p : c.probes) {
+            Rgb got = PixelAt(shot, p.x, p.y);
+            EXPECT_TRUE(Near(got, p.lit ? Rgb{255, 255, 255} : Rgb{0, 0, 0}))
+                << c.what << " at " << p.x << "," << p.y << ": " << got;
+        }
+        SDL_FreeSurface(shot);
+    }
+    // Bad values are kept in range.
+    Image img;
+    img.setFillAmount(1.5f);
+    EXPECT_EQ(img.fillAmount(), 1.0f);
+    img.setFillAmount(std::nanf(""));
+    EXPECT_EQ(img.fillAmount(), 0.0f);
+}
+
+TEST(UIRender, ScreenSpaceCameraCanvasDrawsTheSameAndLivesInWorldUnits) {
+    DrawnUI f;
+    auto cam = GameObject::Create("Main Camera");
+    cam->setTag("MainCamera");
+    cam->transform().setLocalPosition({3, 2, -10});
+    cam->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+    f.canvas->GetComponent<Canvas>()->setRenderMode(Canvas::RenderMode::ScreenSpaceCamera);
+    auto box = f.Element("box", {0, 0}, {0, 0}, {0, 0}, {100, 1600}, {200, 200});
+    box->AddComponent<Image>()->setColor({0, 1, 0, 1});
+    Clicks clicks(*box->AddComponent<Button>());
+    f.Frames(1);
+    // World: the canvas centre sits on the camera, 100 canvas units a world unit.
+    auto w = RT(box).worldCorners();
+    EXPECT_NEAR(w[0].x, 3 - 4.4f, 1e-3);
+    EXPECT_NEAR(w[0].y, 2 + 6.4f, 1e-3);
+    EXPECT_NEAR(w[2].x - w[0].x, 2.0f, 1e-3);
+    SDL_Surface* shot = f.Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(Near(PixelAt(shot, 200, 220), {0, 255, 0}));
+    EXPECT_TRUE(Near(PixelAt(shot, 320, 220), {0, 0, 0}));
+    SDL_FreeSurface(shot);
+    f.Tap({200, 220});
+    EXPECT_EQ(clicks.count, 1);
+    // The camera moves (a scrolled board): the canvas follows it.
+    cam->transform().setLocalPosition({-1, 0, -10});
+    f.Frames(1);
+    EXPECT_NEAR(RT(box).worldCorners()[0].x, -1 - 4.4f, 1e-3);
 }
