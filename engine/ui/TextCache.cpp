@@ -13,9 +13,15 @@ namespace engine {
 namespace {
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
+bool g_weStartedTtf = false;
+
 bool TtfReady() {
     static bool ok = [] {
-        if (TTF_WasInit() || TTF_Init() == 0) return true;
+        if (TTF_WasInit()) return true;
+        if (TTF_Init() == 0) {
+            g_weStartedTtf = true;
+            return true;
+        }
         Log::Error(std::string("SDL_ttf cannot start: ") + TTF_GetError() + "; texts are not drawn");
         return false;
     }();
@@ -31,7 +37,10 @@ TextCache& TextCache::Shared() {
 TextCache::~TextCache() {
     lines_.clear();
     index_.clear();
-    // Fonts are left to the process exit: SDL_ttf may already be shut down by then.
+    if (!TTF_WasInit()) return; // someone shut SDL_ttf down already, and the fonts with it
+    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+    fonts_.clear();
+    if (g_weStartedTtf) TTF_Quit();
 }
 
 std::string TextCache::FontPath() {
