@@ -22,6 +22,10 @@ using engine::RoutineWait;
 
 namespace {
 
+std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 bool IsLooseKind(int ert) { return ert == ERT_Sound || ert == ERT_Image || ert == ERT_Script; }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -271,7 +275,7 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
     } else if (e == "ogg" || e == "wav") {
         done(keyed(engine::AudioClip::LoadBytes(std::move(bytes), key)));
     } else if (e == "prefab") {
-        auto tpl = engine::Template::Parse(std::string(bytes.begin(), bytes.end()), key);
+        auto tpl = engine::Template::Parse(AsText(bytes), key);
         if (!tpl) {
             done(nullptr);
             return;
@@ -279,11 +283,11 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
         tpl->setKey(key);
         ResolveTemplate(std::move(tpl), std::move(done));
     } else if (e == "asset") {
-        done(keyed(engine::DataAsset::Parse(std::string(bytes.begin(), bytes.end()), key)));
+        done(keyed(engine::DataAsset::Parse(AsText(bytes), key)));
     } else if (e == "mat") {
-        ResolveMaterial(key, std::string(bytes.begin(), bytes.end()), std::move(done));
+        ResolveMaterial(key, AsText(bytes), std::move(done));
     } else {
-        done(keyed(std::make_shared<TextAsset>(std::string(bytes.begin(), bytes.end()))));
+        done(keyed(std::make_shared<TextAsset>(AsText(bytes))));
     }
 }
 
