@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +26,7 @@ namespace {
 struct PackagedContent : LoadingHarness, ::testing::Test {
     PackagedContent() {
         dataDir = std::filesystem::temp_directory_path() /
-                  ("bp_loading_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  ("bp_loading_" + std::to_string(getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);

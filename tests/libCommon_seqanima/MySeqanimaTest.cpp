@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,8 +38,8 @@ struct Seqanima : ::testing::Test {
         previous = engine::Log::SetSink([this](engine::LogLevel level, const std::string& msg) {
             if (level == engine::LogLevel::Error) errors.push_back(msg);
         });
-        root = fs::temp_directory_path() /
-               ("bp_seqanima_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root = fs::temp_directory_path() / ("bp_seqanima_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "data");
         engine::BundleWriter bundle;
@@ -60,7 +62,7 @@ struct Seqanima : ::testing::Test {
 
     std::vector<uint8_t> Png(int width) {
         auto tex = engine::Texture::CreateSolid(width, 8, {1, 0, 0, 1});
-        const fs::path file = fs::temp_directory_path() / "bp_seqanima_frame.png";
+        const fs::path file = root / "frame.png";
         EXPECT_EQ(IMG_SavePNG(tex->surface(), file.string().c_str()), 0);
         auto bytes = engine::FileIO::ReadAllBytes(file.string());
         fs::remove(file);
