@@ -71,7 +71,8 @@ void BundleThroughLoader(benchmark::State& state) {
         app->AddSystem(std::make_shared<engine::WebSystem>(0));
         resmgr::ResManager* mgr = resmgr::ResManager::Instance();
         resmgr::MappingTable& table = (*mgr->mappingTables())[resmgr::ERT_Script];
-        for (const std::string& n : gNames) table[n] = resmgr::MappingInfo{n, "bench", 0, resmgr::ERT_Script, "txt"};
+        for (const std::string& n : gNames)
+            table[n] = resmgr::MappingInfo{n, "bench", 0, resmgr::ERT_Script, "txt"};
         state.ResumeTiming();
 
         int done = 0;
@@ -81,14 +82,16 @@ void BundleThroughLoader(benchmark::State& state) {
                 bytes += text.size();
                 ++done;
             });
-        for (int frame = 0; done < kAssets && frame < kAssets * 2 + 10; ++frame) app->Frame();
+        for (int frame = 0; done < kAssets && frame < kAssets * 2 + 10; ++frame)
+            app->Frame();
         if (done != kAssets || bytes != kAssets * kAssetBytes) state.SkipWithError("not every asset arrived");
 
         state.PauseTiming();
         app.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kAssets * kAssetBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kAssets * kAssetBytes));
 }
 
 void LooseFilesFromDisk(benchmark::State& state) {
@@ -101,7 +104,8 @@ void LooseFilesFromDisk(benchmark::State& state) {
         if (bytes != kAssets * kAssetBytes) state.SkipWithError("a file was not read");
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kAssets * kAssetBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kAssets * kAssetBytes));
 }
 
 } // namespace
@@ -112,7 +116,9 @@ BENCHMARK(LooseFilesFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     engine::Log::SetMinLevel(engine::LogLevel::Warning);
     MakeData();
-    int rc = bench::RunWithFigures(argc, argv, {{"bundle_load_ratio", "BundleThroughLoader/real_time", "LooseFilesFromDisk/real_time", 1.5}});
+    int rc = bench::RunWithFigures(
+        argc, argv,
+        {{"bundle_load_ratio", "BundleThroughLoader/real_time", "LooseFilesFromDisk/real_time", 1.5}});
     std::error_code ec;
     fs::remove_all(gRoot, ec);
     return rc;

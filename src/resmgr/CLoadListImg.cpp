@@ -12,7 +12,8 @@ CLoadListImg::CLoadListImg(engine::Transform* parent) {
     if (parent) _tsParent = engine::RefTo(parent);
 }
 
-void CLoadListImg::AddImg(const std::string& szName, const std::string& szComName, engine::Transform* parent) {
+void CLoadListImg::AddImg(const std::string& szName, const std::string& szComName,
+                          engine::Transform* parent) {
     engine::Transform* root = parent ? parent : _tsParent.Get();
     if (!root) return;
     engine::Transform* child = root->Find(szComName);
@@ -28,7 +29,8 @@ void CLoadListImg::AddImg(const std::string& szName, engine::Ref<engine::Image> 
 
 void CLoadListImg::Show(std::function<void()> onFinish) {
     if (!resShow) {
-        engine::Log::Error("no resource display yet (the resource manager has not started) by CLoadListImg.Show");
+        engine::Log::Error(
+            "no resource display yet (the resource manager has not started) by CLoadListImg.Show");
         if (onFinish) onFinish();
         return;
     }

@@ -20,6 +20,8 @@ std::string ResAssetKey::Make(int ert, const std::string& szName) {
     return ResTypeName::name(ert) + "/" + szName;
 }
 
-bool ResAssetKey::IsNameable(int ert) { return ert != ERT_Loader && ert != ERT_Prefabs && ert >= 0 && ert < ERT_MAX; }
+bool ResAssetKey::IsNameable(int ert) {
+    return ert != ERT_Loader && ert != ERT_Prefabs && ert >= 0 && ert < ERT_MAX;
+}
 
 } // namespace resmgr

@@ -1,7 +1,7 @@
 #include "src/resmgr/ResLoader.h"
 
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/bundle/AssetPath.h"
 #include "engine/core/Log.h"
@@ -26,7 +26,9 @@ std::string AsText(const std::vector<uint8_t>& bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-bool IsLooseKind(int ert) { return ert == ERT_Sound || ert == ERT_Image || ert == ERT_Script; }
+bool IsLooseKind(int ert) {
+    return ert == ERT_Sound || ert == ERT_Image || ert == ERT_Script;
+}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -51,11 +53,12 @@ std::string FindEntry(const engine::Bundle& bundle, const std::string& name, con
     return {};
 }
 
-template <class F>
-void WalkStrings(const nlohmann::json& j, const F& visit) {
-    if (j.is_string()) visit(j.get_ref<const std::string&>());
+template <class F> void WalkStrings(const nlohmann::json& j, const F& visit) {
+    if (j.is_string())
+        visit(j.get_ref<const std::string&>());
     else if (j.is_array() || j.is_object())
-        for (const auto& item : j) WalkStrings(item, visit);
+        for (const auto& item : j)
+            WalkStrings(item, visit);
 }
 
 // Loads a list of names one after another.
@@ -140,14 +143,16 @@ std::shared_ptr<engine::Bundle> ResLoader::FindOpenBundle(const std::string& abF
 
 // --- core ----------------------------------------------------------------------------------------
 
-void ResLoader::LoadObject(enResType ert, const std::string& szResName, SharpFunc onFinish, const MappingInfo* mapInfo,
-                           const std::type_info& type) {
-    if (ResConfig::_bIsLoaclMode) LoadLocal(ert, szResName, std::move(onFinish), mapInfo);
-    else LoadAsset(ert, szResName, std::move(onFinish), mapInfo, type);
+void ResLoader::LoadObject(enResType ert, const std::string& szResName, SharpFunc onFinish,
+                           const MappingInfo* mapInfo, const std::type_info& type) {
+    if (ResConfig::_bIsLoaclMode)
+        LoadLocal(ert, szResName, std::move(onFinish), mapInfo);
+    else
+        LoadAsset(ert, szResName, std::move(onFinish), mapInfo, type);
 }
 
-void ResLoader::LoadAsset(enResType ert, const std::string& szResName, SharpFunc onFinish, const MappingInfo* mapInfo,
-                          const std::type_info& type) {
+void ResLoader::LoadAsset(enResType ert, const std::string& szResName, SharpFunc onFinish,
+                          const MappingInfo* mapInfo, const std::type_info& type) {
     MappingInfo info;
     if (mapInfo) {
         info = *mapInfo;
@@ -243,8 +248,10 @@ RoutineWait ResLoader::ServeStep(ServeState& st) {
 
 void ResLoader::StartOpening(ServeState& st) {
     const std::string cached = ResConfig::_pestDataResPath() + ResConfig::DS + st.ab;
-    if (engine::FileIO::Exists(cached)) st.url = ResConfig::_pestPfx() + cached;
-    else st.url = ResConfig::_streamPfx() + ResConfig::_streamPath() + ResConfig::DS + st.ab;
+    if (engine::FileIO::Exists(cached))
+        st.url = ResConfig::_pestPfx() + cached;
+    else
+        st.url = ResConfig::_streamPfx() + ResConfig::_streamPath() + ResConfig::DS + st.ab;
     st.web = engine::WebRequest::Get(st.url);
 }
 
@@ -330,14 +337,17 @@ void ResLoader::ResolveTemplate(std::shared_ptr<engine::Template> tpl, SharpFunc
     auto left = std::make_shared<size_t>(keys.size());
     for (const ResAssetKey& k : keys) {
         std::string key = ResAssetKey::Make(k.ert, k.szName);
-        LoadObject(k.ert, k.szName, [tpl, resolved, left, key, install, done](ObjectPtr o) {
-            if (!o) engine::Log::Error(tpl->source() + ": asset " + key + " did not load");
-            (*resolved)[key] = std::move(o);
-            if (--*left == 0) {
-                install();
-                done(tpl);
-            }
-        }, nullptr);
+        LoadObject(
+            k.ert, k.szName,
+            [tpl, resolved, left, key, install, done](ObjectPtr o) {
+                if (!o) engine::Log::Error(tpl->source() + ": asset " + key + " did not load");
+                (*resolved)[key] = std::move(o);
+                if (--*left == 0) {
+                    install();
+                    done(tpl);
+                }
+            },
+            nullptr);
     }
 }
 
@@ -352,16 +362,16 @@ void ResLoader::ResolveMaterial(const std::string& key, std::string text, SharpF
     if (data.is_object() && data.contains("texture") && data["texture"].is_string())
         texKey = data["texture"].get<std::string>();
     auto finish = [key, data, texKey, done](std::shared_ptr<engine::Texture> tex) {
-        auto mat = engine::Material::FromJson(data, key, [tex, texKey](const std::string& k) {
-            return k == texKey ? tex : nullptr;
-        });
+        auto mat = engine::Material::FromJson(
+            data, key, [tex, texKey](const std::string& k) { return k == texKey ? tex : nullptr; });
         if (mat) mat->setKey(key);
         done(mat);
     };
     ResAssetKey k;
     if (!texKey.empty() && ResAssetKey::Parse(texKey, k) && k.ert == ERT_Image) {
-        LoadObject(ERT_Image, k.szName, [finish](ObjectPtr o) { finish(std::dynamic_pointer_cast<engine::Texture>(o)); },
-                   nullptr);
+        LoadObject(
+            ERT_Image, k.szName,
+            [finish](ObjectPtr o) { finish(std::dynamic_pointer_cast<engine::Texture>(o)); }, nullptr);
     } else {
         finish(nullptr);
     }
@@ -369,7 +379,8 @@ void ResLoader::ResolveMaterial(const std::string& key, std::string text, SharpF
 
 // --- local mode ----------------------------------------------------------------------------------
 
-void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc onFinish, const MappingInfo* mapInfo) {
+void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc onFinish,
+                          const MappingInfo* mapInfo) {
     if (!onFinish) onFinish = [](ObjectPtr) {};
     MappingInfo info;
     if (mapInfo) {
@@ -391,8 +402,8 @@ void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc
         return;
     }
     const std::string root = info.nIsUpdate == 1 ? ResConfig::szUpdatePath() : ResConfig::szRootPath();
-    const std::string url = ResConfig::_streamPfx() + root + ResTypeName::name(info.nResType) + "/" + name + "." +
-                            info.szExtName;
+    const std::string url =
+        ResConfig::_streamPfx() + root + ResTypeName::name(info.nResType) + "/" + name + "." + info.szExtName;
     OpenSyncLoadFile(static_cast<enResType>(info.nResType), url, std::move(onFinish),
                      ResAssetKey::Make(info.nResType, name));
 }
@@ -426,8 +437,9 @@ void ResLoader::LoadLocalDir(const std::string& szDir, enResType ert, OnMap<engi
             if (c == '\\') c = '/';
         item.key = engine::AssetPath::Lower(key);
         size_t slash = item.name.find('/');
-        item.info = MappingInfo{item.name, slash == std::string::npos ? "main" : item.name.substr(0, slash), 0,
-                                static_cast<int>(ert), dot == std::string::npos ? "" : rel.substr(dot + 1)};
+        item.info =
+            MappingInfo{item.name, slash == std::string::npos ? "main" : item.name.substr(0, slash), 0,
+                        static_cast<int>(ert), dot == std::string::npos ? "" : rel.substr(dot + 1)};
         item.hasInfo = true;
         load->items.push_back(std::move(item));
     }
@@ -469,8 +481,9 @@ void ResLoader::LoadDirObjects(const std::string& szDir, enResType ert, OnMap<en
                     --*left;
                     continue;
                 }
-                DecodeBytes(std::string(engine::AssetPath::Extension(names[i])), ResAssetKey::Make(ert, names[i]),
-                            std::move(bytes), [results, left, i, finish](ObjectPtr decoded) {
+                DecodeBytes(std::string(engine::AssetPath::Extension(names[i])),
+                            ResAssetKey::Make(ert, names[i]), std::move(bytes),
+                            [results, left, i, finish](ObjectPtr decoded) {
                                 (*results)[i] = std::move(decoded);
                                 if (--*left == 0) finish();
                             });
@@ -481,7 +494,8 @@ void ResLoader::LoadDirObjects(const std::string& szDir, enResType ert, OnMap<en
         &info, typeid(engine::Bundle));
 }
 
-void ResLoader::LoadObjectArr(enResType ert, const std::vector<std::string>& nameArr, OnMap<engine::Object> onFinish) {
+void ResLoader::LoadObjectArr(enResType ert, const std::vector<std::string>& nameArr,
+                              OnMap<engine::Object> onFinish) {
     if (nameArr.empty()) {
         if (onFinish) onFinish(nullptr);
         return;
@@ -490,7 +504,8 @@ void ResLoader::LoadObjectArr(enResType ert, const std::vector<std::string>& nam
     load->loader = this;
     load->ert = ert;
     load->done = std::move(onFinish);
-    for (const std::string& n : nameArr) load->items.push_back(ArrLoad::Item{n, n, {}, false});
+    for (const std::string& n : nameArr)
+        load->items.push_back(ArrLoad::Item{n, n, {}, false});
     load->Next();
 }
 
@@ -508,9 +523,10 @@ engine::Ref<engine::GameObject> ResLoader::InstantiateLoaded(const engine::Templ
     return go;
 }
 
-void ResLoader::LoadInstance(enResType ert, const std::string& szName, const MappingInfo* mapInfo, OnObject onFinish,
-                             engine::Transform* parent) {
-    engine::Ref<engine::Transform> parentRef = parent ? engine::RefTo(parent) : engine::Ref<engine::Transform>{};
+void ResLoader::LoadInstance(enResType ert, const std::string& szName, const MappingInfo* mapInfo,
+                             OnObject onFinish, engine::Transform* parent) {
+    engine::Ref<engine::Transform> parentRef =
+        parent ? engine::RefTo(parent) : engine::Ref<engine::Transform>{};
     bool hasParent = parent != nullptr;
     LoadObject(
         ert, szName,
@@ -534,7 +550,8 @@ void ResLoader::loadSprite(const std::string& szName, OnAsset<engine::Sprite> on
         std::shared_ptr<engine::Sprite> sprite;
         if (tex) {
             sprite = engine::Sprite::Create(
-                tex, engine::PixelRect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
+                tex,
+                engine::PixelRect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
                 {0.5f, 0.5f}, 100.0f);
             if (sprite) sprite->setKey(tex->key());
         }
@@ -620,7 +637,8 @@ void ResLoader::loadWWWImage(const std::string& szUrl, OnAsset<engine::Texture> 
     OpenSyncLoadFile(ERT_Image, szUrl, Typed<engine::Texture>(std::move(onFinish)));
 }
 
-void ResLoader::OpenSyncLoadFile(enResType ert, const std::string& url, SharpFunc onFinish, const std::string& key) {
+void ResLoader::OpenSyncLoadFile(enResType ert, const std::string& url, SharpFunc onFinish,
+                                 const std::string& key) {
     if (!onFinish) onFinish = [](ObjectPtr) {};
     if (!IsLooseKind(ert)) {
         engine::Log::Error("kind " + std::to_string(static_cast<int>(ert)) +
@@ -655,12 +673,18 @@ ResLoader::ObjectPtr ResLoader::LoadBuiltin(const std::string& szName, engine::A
         if (!bytes) return nullptr;
         std::string text(bytes->begin(), bytes->end());
         ObjectPtr out;
-        if (ext == "png") out = engine::Texture::LoadFromMemory(bytes->data(), bytes->size(), path);
-        else if (ext == "ogg" || ext == "wav") out = engine::AudioClip::LoadBytes(std::move(*bytes), szName);
-        else if (ext == "prefab") out = engine::Template::Parse(text, path);
-        else if (ext == "mat") out = engine::Material::Parse(text, path);
-        else if (ext == "asset") out = engine::DataAsset::Parse(text, path);
-        else out = std::make_shared<TextAsset>(text);
+        if (ext == "png")
+            out = engine::Texture::LoadFromMemory(bytes->data(), bytes->size(), path);
+        else if (ext == "ogg" || ext == "wav")
+            out = engine::AudioClip::LoadBytes(std::move(*bytes), szName);
+        else if (ext == "prefab")
+            out = engine::Template::Parse(text, path);
+        else if (ext == "mat")
+            out = engine::Material::Parse(text, path);
+        else if (ext == "asset")
+            out = engine::DataAsset::Parse(text, path);
+        else
+            out = std::make_shared<TextAsset>(text);
         if (auto asset = std::dynamic_pointer_cast<engine::Asset>(out)) asset->setKey(szName);
         return out;
     }

@@ -57,22 +57,19 @@ public:
 
     using ObjectPtr = std::shared_ptr<engine::Object>;
     using SharpFunc = std::function<void(ObjectPtr)>;
-    template <class T>
-    using OnAsset = std::function<void(std::shared_ptr<T>)>;
-    template <class T>
-    using OnMap = std::function<void(std::shared_ptr<const ResMap<T>>)>;
+    template <class T> using OnAsset = std::function<void(std::shared_ptr<T>)>;
+    template <class T> using OnMap = std::function<void(std::shared_ptr<const ResMap<T>>)>;
     // Lists in order; none arrives as an empty list.
-    template <class T>
-    using OnList = std::function<void(std::vector<std::shared_ptr<T>>)>;
+    template <class T> using OnList = std::function<void(std::vector<std::shared_ptr<T>>)>;
     using OnObject = std::function<void(engine::Ref<engine::GameObject>)>;
     using OnText = std::function<void(const std::string&)>;
 
     // One load waiting for its bundle.
     struct LoadAssetRequest {
         const std::type_info* assetType = nullptr; // what the caller expects; recorded only
-        std::string assetName;                    // resource name; "" asks for the bundle itself
-        std::string szExtName;                    // extension from the mapping, picks the entry
-        SharpFunc sharpFunc;                      // cleared once called
+        std::string assetName;                     // resource name; "" asks for the bundle itself
+        std::string szExtName;                     // extension from the mapping, picks the entry
+        SharpFunc sharpFunc;                       // cleared once called
     };
 
     ResLoader(ResManager* resMgr, std::shared_ptr<MappingTables> tables);
@@ -95,12 +92,10 @@ public:
                        engine::Transform* parent = nullptr);
     // An effect template (ERT_3DPref) instantiated as loadGameObj does.
     void LoadPfx(const std::string& szName, OnObject onFinish, engine::Transform* parent = nullptr);
-    template <class T>
-    void load3dPref(const std::string& szName, OnAsset<T> onFinish) {
+    template <class T> void load3dPref(const std::string& szName, OnAsset<T> onFinish) {
         LoadRes<T>(ERT_3DPref, szName, std::move(onFinish));
     }
-    template <class T>
-    void loadAssets(const std::string& szName, OnAsset<T> onFinish) {
+    template <class T> void loadAssets(const std::string& szName, OnAsset<T> onFinish) {
         LoadRes<T>(ERT_Assets, szName, std::move(onFinish));
     }
     // The loading-screen template "GameLoader" (bundle "main" of ERT_Loader, "prefab"), addressed
@@ -111,10 +106,8 @@ public:
     // Every asset of the folder's bundle (bundle szDir cut at its first "/", "main" for "") whose
     // listed name contains szDir in lower case, decoded as T and keyed by the listed name, in the
     // bundle's order; entries that are not a T are left out. None when the bundle is missing.
-    template <class T>
-    void loadDir(const std::string& szDir, enResType ert, OnMap<T> onFinish);
-    template <class T>
-    void loadDirList(const std::string& szDir, enResType ert, OnList<T> onFinish);
+    template <class T> void loadDir(const std::string& szDir, enResType ert, OnMap<T> onFinish);
+    template <class T> void loadDirList(const std::string& szDir, enResType ert, OnList<T> onFinish);
     void loadSeque(const std::string& szDir, OnList<engine::Texture> onFinish);
     // The named resources, loaded one after another; names that gave none are left out; an
     // empty array gives none.
@@ -123,12 +116,13 @@ public:
 
     // The core load; `mapInfo` given skips the table lookup.
     template <class T>
-    void LoadRes(enResType ert, const std::string& szName, OnAsset<T> onFinish, const MappingInfo* mapInfo = nullptr) {
+    void LoadRes(enResType ert, const std::string& szName, OnAsset<T> onFinish,
+                 const MappingInfo* mapInfo = nullptr) {
         LoadObject(ert, szName, Typed<T>(std::move(onFinish)), mapInfo, typeid(T));
     }
     // The same, untyped: the callback gets whatever the entry decodes to.
-    void LoadObject(enResType ert, const std::string& szResName, SharpFunc onFinish, const MappingInfo* mapInfo,
-                    const std::type_info& type = typeid(engine::Object));
+    void LoadObject(enResType ert, const std::string& szResName, SharpFunc onFinish,
+                    const MappingInfo* mapInfo, const std::type_info& type = typeid(engine::Object));
 
     // --- configuration tables ------------------------------------------------------------------
     // Opens the configuration bundle 5_main_0.ab into _cfgAB (nothing in local mode); onFinish
@@ -137,8 +131,7 @@ public:
     // The table of class T (its asset is named after the class, without a namespace), read once
     // and cached. None (and not cached) before ReadCfgLoader has opened the bundle, in local
     // mode, when the asset is missing, or when it holds another "$type" (logged).
-    template <class T>
-    std::shared_ptr<T> LoadCfg();
+    template <class T> std::shared_ptr<T> LoadCfg();
     // The cache key of a table class: its type name without everything up to the first ".".
     static std::string CfgKey(const std::string& typeName);
 
@@ -147,14 +140,14 @@ public:
     void loadWWWImage(const std::string& szUrl, OnAsset<engine::Texture> onFinish);
     // The request every URL load and every loose-file read of local mode goes through: kinds
     // ERT_Sound (an AudioClip), ERT_Script (a TextAsset of the body) and ERT_Image (a Texture).
-    void OpenSyncLoadFile(enResType ert, const std::string& url, SharpFunc onFinish, const std::string& key = "");
+    void OpenSyncLoadFile(enResType ert, const std::string& url, SharpFunc onFinish,
+                          const std::string& key = "");
 
     // --- built-in resources ----------------------------------------------------------------------
     // Synchronous: the built-in resource `szName` (resources folder, extension by T: .asset for
     // data assets, .png textures, .prefab templates, .txt text, .ogg/.wav clips, .mat materials);
     // null (logged) when missing or not a T.
-    template <class T>
-    static std::shared_ptr<T> LoadResouse(const std::string& szName);
+    template <class T> static std::shared_ptr<T> LoadResouse(const std::string& szName);
     static ObjectPtr LoadBuiltin(const std::string& szName, engine::AssetType type);
 
     // --- helpers, shared with the resource manager -----------------------------------------------
@@ -163,14 +156,15 @@ public:
     static std::string BundleFileName(const MappingInfo& info);
     // Decodes bytes by extension as described above; `key` becomes the asset's key and names it
     // in errors. Templates and materials may answer on a later frame.
-    void DecodeBytes(const std::string& ext, const std::string& key, std::vector<uint8_t> bytes, SharpFunc done);
+    void DecodeBytes(const std::string& ext, const std::string& key, std::vector<uint8_t> bytes,
+                     SharpFunc done);
     // The bundle if it is open, else null.
     std::shared_ptr<engine::Bundle> FindOpenBundle(const std::string& abFileName) const;
 
     // Instantiates a loaded template under `parent` as loadGameObj does.
     static engine::Ref<engine::GameObject> InstantiateLoaded(const engine::Template& source,
-                                                            const engine::Ref<engine::Transform>& parent,
-                                                            bool hasParent);
+                                                             const engine::Ref<engine::Transform>& parent,
+                                                             bool hasParent);
 
     // --- state ---------------------------------------------------------------------------------
     std::shared_ptr<MappingTables> _arrABMappingInfo;
@@ -183,8 +177,7 @@ public:
 private:
     struct ServeState;
 
-    template <class T>
-    static SharpFunc Typed(OnAsset<T> onFinish) {
+    template <class T> static SharpFunc Typed(OnAsset<T> onFinish) {
         return [onFinish = std::move(onFinish)](ObjectPtr o) {
             if (onFinish) onFinish(std::dynamic_pointer_cast<T>(o));
         };
@@ -194,9 +187,10 @@ private:
     // Runs the step now and, while it asks to wait, once per wait on the manager's object.
     void Run(engine::Routine::Step step);
 
-    void LoadAsset(enResType ert, const std::string& szResName, SharpFunc onFinish, const MappingInfo* mapInfo,
-                   const std::type_info& type);
-    void LoadLocal(enResType ert, const std::string& szResName, SharpFunc onFinish, const MappingInfo* mapInfo);
+    void LoadAsset(enResType ert, const std::string& szResName, SharpFunc onFinish,
+                   const MappingInfo* mapInfo, const std::type_info& type);
+    void LoadLocal(enResType ert, const std::string& szResName, SharpFunc onFinish,
+                   const MappingInfo* mapInfo);
     // The serving routine of one bundle: opens it when needed, then answers its request list.
     void OnLoadAsset(const std::string& abName, int nResType);
     engine::RoutineWait ServeStep(ServeState& st);
@@ -205,7 +199,8 @@ private:
 
     void LoadDirObjects(const std::string& szDir, enResType ert, OnMap<engine::Object> onFinish);
     void LoadLocalDir(const std::string& szDir, enResType ert, OnMap<engine::Object> onFinish);
-    void LoadObjectArr(enResType ert, const std::vector<std::string>& nameArr, OnMap<engine::Object> onFinish);
+    void LoadObjectArr(enResType ert, const std::vector<std::string>& nameArr,
+                       OnMap<engine::Object> onFinish);
     void LoadInstance(enResType ert, const std::string& szName, const MappingInfo* mapInfo, OnObject onFinish,
                       engine::Transform* parent);
     void ResolveTemplate(std::shared_ptr<engine::Template> tpl, SharpFunc done);
@@ -234,15 +229,14 @@ void ResLoader::loadComponent(const std::string& szName, std::function<void(engi
         parent);
 }
 
-template <class T>
-void ResLoader::loadDir(const std::string& szDir, enResType ert, OnMap<T> onFinish) {
-    LoadDirObjects(szDir, ert, [onFinish = std::move(onFinish)](std::shared_ptr<const ResMap<engine::Object>> all) {
-        if (onFinish) onFinish(CastMap<T>(all));
-    });
+template <class T> void ResLoader::loadDir(const std::string& szDir, enResType ert, OnMap<T> onFinish) {
+    LoadDirObjects(szDir, ert,
+                   [onFinish = std::move(onFinish)](std::shared_ptr<const ResMap<engine::Object>> all) {
+                       if (onFinish) onFinish(CastMap<T>(all));
+                   });
 }
 
-template <class T>
-void ResLoader::loadDirList(const std::string& szDir, enResType ert, OnList<T> onFinish) {
+template <class T> void ResLoader::loadDirList(const std::string& szDir, enResType ert, OnList<T> onFinish) {
     loadDir<T>(szDir, ert, [onFinish = std::move(onFinish)](std::shared_ptr<const ResMap<T>> map) {
         if (!onFinish) return;
         onFinish(map ? map->Values() : std::vector<std::shared_ptr<T>>{});
@@ -251,13 +245,13 @@ void ResLoader::loadDirList(const std::string& szDir, enResType ert, OnList<T> o
 
 template <class T>
 void ResLoader::LoadResArr(enResType ert, const std::vector<std::string>& nameArr, OnMap<T> onFinish) {
-    LoadObjectArr(ert, nameArr, [onFinish = std::move(onFinish)](std::shared_ptr<const ResMap<engine::Object>> all) {
-        if (onFinish) onFinish(CastMap<T>(all));
-    });
+    LoadObjectArr(ert, nameArr,
+                  [onFinish = std::move(onFinish)](std::shared_ptr<const ResMap<engine::Object>> all) {
+                      if (onFinish) onFinish(CastMap<T>(all));
+                  });
 }
 
-template <class T>
-std::shared_ptr<T> ResLoader::LoadCfg() {
+template <class T> std::shared_ptr<T> ResLoader::LoadCfg() {
     static_assert(std::is_base_of_v<baseScriptObjSet, T>, "LoadCfg reads configuration tables");
     const std::string key = CfgKey(T::kTypeName);
     if (auto it = _mapCfg.find(key); it != _mapCfg.end()) return std::dynamic_pointer_cast<T>(it->second);
@@ -265,28 +259,33 @@ std::shared_ptr<T> ResLoader::LoadCfg() {
     if (!asset) return nullptr;
     auto typed = std::dynamic_pointer_cast<T>(asset);
     if (!typed) {
-        engine::Log::Error("config table '" + key + "' holds a " + asset->TypeName() + ", not a " + T::kTypeName +
-                           " by LoadCfg");
+        engine::Log::Error("config table '" + key + "' holds a " + asset->TypeName() + ", not a " +
+                           T::kTypeName + " by LoadCfg");
         return nullptr;
     }
     _mapCfg[key] = typed;
     return typed;
 }
 
-template <class T>
-std::shared_ptr<T> ResLoader::LoadResouse(const std::string& szName) {
+template <class T> std::shared_ptr<T> ResLoader::LoadResouse(const std::string& szName) {
     if constexpr (std::is_base_of_v<engine::DataAsset, T>) {
         return LoadBuiltinAsset<T>(szName);
     } else {
         engine::AssetType type = engine::AssetType::Any;
-        if constexpr (std::is_base_of_v<engine::Texture, T>) type = engine::AssetType::Texture;
-        else if constexpr (std::is_base_of_v<engine::Template, T>) type = engine::AssetType::Template;
-        else if constexpr (std::is_base_of_v<TextAsset, T>) type = engine::AssetType::Text;
-        else if constexpr (std::is_base_of_v<engine::AudioClip, T>) type = engine::AssetType::AudioClip;
-        else type = engine::AssetType::Material;
+        if constexpr (std::is_base_of_v<engine::Texture, T>)
+            type = engine::AssetType::Texture;
+        else if constexpr (std::is_base_of_v<engine::Template, T>)
+            type = engine::AssetType::Template;
+        else if constexpr (std::is_base_of_v<TextAsset, T>)
+            type = engine::AssetType::Text;
+        else if constexpr (std::is_base_of_v<engine::AudioClip, T>)
+            type = engine::AssetType::AudioClip;
+        else
+            type = engine::AssetType::Material;
         auto asset = LoadBuiltin(szName, type);
         auto typed = std::dynamic_pointer_cast<T>(asset);
-        if (asset && !typed) engine::Log::Error("built-in resource '" + szName + "' is not a " + T::kTypeName);
+        if (asset && !typed)
+            engine::Log::Error("built-in resource '" + szName + "' is not a " + T::kTypeName);
         return typed;
     }
 }

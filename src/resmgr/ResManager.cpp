@@ -76,7 +76,8 @@ void ResManager::Fetch(const std::string& url, WebDone onDone, WebEachFrame each
         return RoutineWait::Done;
     };
     RoutineWait wait = step();
-    if (wait != RoutineWait::Done) engine::Routine::Start(engine::RefTo<engine::Object>(this), std::move(step), wait);
+    if (wait != RoutineWait::Done)
+        engine::Routine::Start(engine::RefTo<engine::Object>(this), std::move(step), wait);
 }
 
 // --- start ---------------------------------------------------------------------------------------
@@ -127,8 +128,9 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
         }
         CompareVerFile(svr, [this, onDone](std::vector<VerInfo> list) {
             // The loading screen and the tables are needed before the progress screen can show.
-            auto early = std::find_if(list.begin(), list.end(),
-                                      [](const VerInfo& v) { return v.nType == ERT_Loader || v.nType == ERT_Config; });
+            auto early = std::find_if(list.begin(), list.end(), [](const VerInfo& v) {
+                return v.nType == ERT_Loader || v.nType == ERT_Config;
+            });
             if (early == list.end()) {
                 _lstNeedDownAB = std::move(list);
                 onDone();
@@ -144,7 +146,8 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
 
 // --- compare -------------------------------------------------------------------------------------
 
-void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr, std::function<void(std::vector<VerInfo>)> onDone) {
+void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
+                                std::function<void(std::vector<VerInfo>)> onDone) {
     engine::FileIO::CreateDirectory(ResConfig::_pestDataResPath());
     const std::string cached = ResConfig::_pestVersionFile();
     const std::string packUrl = PackageUrl(ResConfig::szVersionFile);
@@ -244,8 +247,10 @@ std::vector<VerInfo> ResManager::_CompareVerFile(const VerFileData& S, const std
                     keep = pk != PK.end() && pk->second.szMd5 == s->szMd5;
                 }
             }
-            if (keep) text += raw + "\n";
-            else down.push_back(*s);
+            if (keep)
+                text += raw + "\n";
+            else
+                down.push_back(*s);
             taken.insert(n);
         }
     }
@@ -265,8 +270,10 @@ void ResManager::DownRes(const VerInfo& entry, int index, std::function<void()> 
     Fetch(
         url,
         [this, entry, url, onDone](engine::WebRequest& web) {
-            if (!web.succeeded()) engine::Log::Error(web.error() + ":" + url);
-            else StoreDownload(entry, url, web.TakeData());
+            if (!web.succeeded())
+                engine::Log::Error(web.error() + ":" + url);
+            else
+                StoreDownload(entry, url, web.TakeData());
             if (onDone) onDone();
         },
         [this, text, entry, index](const engine::WebRequest& web) {
@@ -279,8 +286,8 @@ bool ResManager::StoreDownload(const VerInfo& entry, const std::string& url, std
     // that closed early without announcing a length): such bytes must never be cached as current.
     const std::string code = ResHelpper::GetCheckCode(bytes.data(), bytes.size());
     if (bytes.size() != static_cast<size_t>(entry.nFileSize) || code != entry.szCkCode) {
-        engine::Log::Error("download damaged: " + std::to_string(bytes.size()) + " bytes, check code " + code +
-                           ", the version file says " + std::to_string(entry.nFileSize) + " bytes, " +
+        engine::Log::Error("download damaged: " + std::to_string(bytes.size()) + " bytes, check code " +
+                           code + ", the version file says " + std::to_string(entry.nFileSize) + " bytes, " +
                            entry.szCkCode + ":" + url);
         return false;
     }
@@ -315,7 +322,9 @@ void ResManager::StartDownRes(std::function<void()> onDownFinish, ProgressFunc o
         });
         return;
     }
-    DownNext(1, [this, onDownFinish] { ReadMappingFile([this, onDownFinish] { FinishDownStage(onDownFinish); }); });
+    DownNext(1, [this, onDownFinish] {
+        ReadMappingFile([this, onDownFinish] { FinishDownStage(onDownFinish); });
+    });
 }
 
 void ResManager::DownNext(int index, std::function<void()> onDone) {
@@ -349,7 +358,8 @@ void ResManager::ReadMappingFile(std::function<void()> onDone) {
 
 void ResManager::FinishDownStage(std::function<void()> onDownFinish) {
     std::vector<OnLoader> listeners = _onCreateEvent;
-    for (auto& listener : listeners) listener(Loader);
+    for (auto& listener : listeners)
+        listener(Loader);
     if (onDownFinish) onDownFinish();
 }
 
@@ -358,13 +368,14 @@ void ResManager::FinishDownStage(std::function<void()> onDownFinish) {
 void ResManager::BuildLocalMappingFile() {
     for (int kind = 0; kind < ERT_MAX; ++kind) {
         MappingTable table;
-        auto add = [&table, kind](const std::string& kindDir, const std::string& file, const std::string& bundle,
-                                  int flag) {
+        auto add = [&table, kind](const std::string& kindDir, const std::string& file,
+                                  const std::string& bundle, int flag) {
             std::string rel = file.substr(kindDir.size() + 1);
             const std::string base = BaseName(rel);
             if (base.empty() || base[0] == '.') return;
             size_t dot = rel.rfind('.');
-            std::string ext = dot == std::string::npos || dot < rel.size() - base.size() ? "" : rel.substr(dot + 1);
+            std::string ext =
+                dot == std::string::npos || dot < rel.size() - base.size() ? "" : rel.substr(dot + 1);
             if (ext == "meta") return;
             std::string name = ext.empty() ? rel : rel.substr(0, dot);
             MappingInfo info{name, bundle, flag, kind, ext};
@@ -372,16 +383,19 @@ void ResManager::BuildLocalMappingFile() {
                 engine::Log::Error("local content names " + ResTypeName::name(kind) + "/" + name +
                                    " twice; the first one counts");
         };
-        const std::pair<std::string, int> roots[] = {{ResConfig::szUpdatePath(), 1}, {ResConfig::szRootPath(), 0}};
+        const std::pair<std::string, int> roots[] = {{ResConfig::szUpdatePath(), 1},
+                                                     {ResConfig::szRootPath(), 0}};
         for (const auto& [root, flag] : roots) {
             const std::string kindDir = root + ResTypeName::name(kind);
             if (!engine::FileIO::DirectoryExists(kindDir)) continue;
             for (const std::string& sub : engine::FileIO::ListDirectories(kindDir)) {
                 const std::string bundle = BaseName(sub);
                 if (bundle.empty() || bundle[0] == '.') continue;
-                for (const std::string& f : engine::FileIO::ListFiles(sub, true)) add(kindDir, f, bundle, flag);
+                for (const std::string& f : engine::FileIO::ListFiles(sub, true))
+                    add(kindDir, f, bundle, flag);
             }
-            for (const std::string& f : engine::FileIO::ListFiles(kindDir, false)) add(kindDir, f, "main", flag);
+            for (const std::string& f : engine::FileIO::ListFiles(kindDir, false))
+                add(kindDir, f, "main", flag);
         }
         (*_arrABMappingInfo)[kind] = std::move(table);
     }

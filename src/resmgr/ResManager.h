@@ -37,7 +37,8 @@ public:
     using OnLoader = std::function<void(ResLoader*)>;
     // (text, fraction 0–1, file size in bytes, index: 0 for the name-mapping file and the early
     // download, 1, 2, … for the bundles of the download stage)
-    using ProgressFunc = std::function<void(const std::string& szText, float fProg, int nFileSize, int nIndex)>;
+    using ProgressFunc =
+        std::function<void(const std::string& szText, float fProg, int nFileSize, int nIndex)>;
 
     ResManager();
 
@@ -63,7 +64,8 @@ public:
     // lines L (none when empty) and the packaged version file's text P. Writes the new
     // cached version file (its version line always, then the lines kept) and deletes cached files
     // the server no longer lists.
-    std::vector<VerInfo> _CompareVerFile(const VerFileData& S, const std::vector<std::string>& L, const std::string& P);
+    std::vector<VerInfo> _CompareVerFile(const VerFileData& S, const std::vector<std::string>& L,
+                                         const std::string& P);
 
     // The one loader (made with the manager) and the display helper (made when the version
     // stage ends; null before). Both live as long as the manager, which lives for the process.
@@ -81,7 +83,8 @@ private:
     // Runs a GET on this object's routines: eachFrame while it is not done (once at once), then onDone.
     void Fetch(const std::string& url, WebDone onDone, WebEachFrame eachFrame = nullptr);
     void RunVersionStage(std::function<void()> onDone);
-    void CompareVerFile(std::shared_ptr<const VerFileData> svr, std::function<void(std::vector<VerInfo>)> onDone);
+    void CompareVerFile(std::shared_ptr<const VerFileData> svr,
+                        std::function<void(std::vector<VerInfo>)> onDone);
     void CompareWithPackage(std::shared_ptr<const VerFileData> svr, const std::string& packText,
                             std::function<void(std::vector<VerInfo>)> onDone);
     void FinishCreate(OnLoader onFinish, ProgressFunc onProgFunc);

@@ -8,12 +8,13 @@ namespace resmgr {
 
 // Resources by name, in the order they were added (a bundle's listing order for directory
 // loads, the order of the names asked for by LoadResArr).
-template <class T>
-class ResMap {
+template <class T> class ResMap {
 public:
     using Entry = std::pair<std::string, std::shared_ptr<T>>;
 
-    void Add(std::string name, std::shared_ptr<T> value) { entries_.emplace_back(std::move(name), std::move(value)); }
+    void Add(std::string name, std::shared_ptr<T> value) {
+        entries_.emplace_back(std::move(name), std::move(value));
+    }
     // The first value stored under `name`; null when there is none.
     std::shared_ptr<T> Find(const std::string& name) const {
         for (const Entry& e : entries_)
@@ -29,7 +30,8 @@ public:
     std::vector<std::shared_ptr<T>> Values() const {
         std::vector<std::shared_ptr<T>> out;
         out.reserve(entries_.size());
-        for (const Entry& e : entries_) out.push_back(e.second);
+        for (const Entry& e : entries_)
+            out.push_back(e.second);
         return out;
     }
 

@@ -26,7 +26,8 @@ struct ShowRes::ListLoad : std::enable_shared_from_this<ListLoad> {
             Next();
             return;
         }
-        owner->ShowImg(info._szImgName, info._imgObj, [self](std::shared_ptr<engine::Texture>) { self->Next(); });
+        owner->ShowImg(info._szImgName, info._imgObj,
+                       [self](std::shared_ptr<engine::Texture>) { self->Next(); });
     }
 };
 
@@ -39,7 +40,8 @@ void ShowRes::ShowImg(const std::string& szName, engine::Ref<engine::Image> img,
             ResLog::Error("Load Image not exits:" + szName);
         } else if (engine::Image* element = img.Get()) {
             element->setSprite(engine::Sprite::Create(
-                tex, engine::PixelRect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
+                tex,
+                engine::PixelRect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
                 {0.5f, 0.5f}, 100.0f));
         }
         if (onFinish) onFinish(tex);
@@ -55,7 +57,8 @@ void ShowRes::LoadImgList(std::vector<SLoadImgInfo> lstImg, std::function<void()
 }
 
 void ShowRes::LoadObjBase(const std::string& szPrefabsName,
-                          std::function<void(engine::Ref<engine::GameObject>)> onLoad, engine::Transform* parent) {
+                          std::function<void(engine::Ref<engine::GameObject>)> onLoad,
+                          engine::Transform* parent) {
     if (auto it = _gameObjSet.find(szPrefabsName); it != _gameObjSet.end()) {
         if (it->second) {
             if (onLoad) onLoad(it->second);
@@ -66,25 +69,28 @@ void ShowRes::LoadObjBase(const std::string& szPrefabsName,
     auto& waiting = pending_[szPrefabsName];
     waiting.push_back(std::move(onLoad));
     if (waiting.size() > 1 || !_resLoader) return;
-    engine::Ref<engine::Transform> parentRef = parent ? engine::RefTo(parent) : engine::Ref<engine::Transform>{};
+    engine::Ref<engine::Transform> parentRef =
+        parent ? engine::RefTo(parent) : engine::Ref<engine::Transform>{};
     const bool hasParent = parent != nullptr;
-    _resLoader->loadPrefab(szPrefabsName, [this, szPrefabsName, parentRef, hasParent](
-                                              std::shared_ptr<engine::Template> tpl) {
-        engine::Ref<engine::GameObject> go;
-        if (!tpl) ResLog::Error("template not found:" + szPrefabsName + " by LoadObj");
-        else go = ResLoader::InstantiateLoaded(*tpl, parentRef, hasParent);
-        if (go) {
-            if (auto* rect = dynamic_cast<engine::RectTransform*>(&go->transform())) {
-                rect->setOffsetMin({0, 0});
-                rect->setOffsetMax({0, 0});
+    _resLoader->loadPrefab(
+        szPrefabsName, [this, szPrefabsName, parentRef, hasParent](std::shared_ptr<engine::Template> tpl) {
+            engine::Ref<engine::GameObject> go;
+            if (!tpl)
+                ResLog::Error("template not found:" + szPrefabsName + " by LoadObj");
+            else
+                go = ResLoader::InstantiateLoaded(*tpl, parentRef, hasParent);
+            if (go) {
+                if (auto* rect = dynamic_cast<engine::RectTransform*>(&go->transform())) {
+                    rect->setOffsetMin({0, 0});
+                    rect->setOffsetMax({0, 0});
+                }
+                _gameObjSet[szPrefabsName] = go;
             }
-            _gameObjSet[szPrefabsName] = go;
-        }
-        auto callbacks = std::move(pending_[szPrefabsName]);
-        pending_.erase(szPrefabsName);
-        for (auto& cb : callbacks)
-            if (cb) cb(go);
-    });
+            auto callbacks = std::move(pending_[szPrefabsName]);
+            pending_.erase(szPrefabsName);
+            for (auto& cb : callbacks)
+                if (cb) cb(go);
+        });
 }
 
 } // namespace resmgr

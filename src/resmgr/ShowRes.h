@@ -46,8 +46,8 @@ public:
             },
             parent);
     }
-    void LoadObjBase(const std::string& szPrefabsName, std::function<void(engine::Ref<engine::GameObject>)> onLoad,
-                     engine::Transform* parent);
+    void LoadObjBase(const std::string& szPrefabsName,
+                     std::function<void(engine::Ref<engine::GameObject>)> onLoad, engine::Transform* parent);
 
     ResManager* _resMgr = nullptr;
     ResLoader* _resLoader = nullptr;

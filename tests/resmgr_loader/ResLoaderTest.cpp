@@ -35,17 +35,25 @@ public:
             .Add(ERT_Image, "ball/ball1", "png", MakePng(8, 8, 0, 0, 255))
             .Add(ERT_Sound, "bgm", "wav", MakeWav(8000))
             .Add(ERT_Script, "notes/readme", "txt", Bytes("hello 你好"))
-            .Add(ERT_Config, "PageNameCfgSet", "asset",
-                 Bytes(R"({"$type":"PageNameCfgSet","dataSet":[{"id":0,"value":"首页"},{"id":1,"value":"二"}]})"))
+            .Add(
+                ERT_Config, "PageNameCfgSet", "asset",
+                Bytes(
+                    R"({"$type":"PageNameCfgSet","dataSet":[{"id":0,"value":"首页"},{"id":1,"value":"二"}]})"))
             .Add(ERT_Config, "AdConfigSet", "asset", Bytes(R"({"$type":"PageNameCfgSet","dataSet":[]})"))
             .Add(ERT_Loader, "GameLoader", "prefab", Bytes(R"({"name":"GameLoader"})"))
-            .Add(ERT_Prefabs, "win/Win", "prefab", Bytes(R"({"name":"Win","transform":{"position":[5,5,0],"scale":[2,2,2]},
+            .Add(ERT_Prefabs, "win/Win", "prefab",
+                 Bytes(R"({"name":"Win","transform":{"position":[5,5,0],"scale":[2,2,2]},
                  "components":[{"type":"SpriteRenderer","sprite":"image/ball/ball1"}],
                  "children":[{"name":"icon","components":[{"type":"SpriteRenderer","sprite":"image/imgres/mainPage/btn"}]}]})"))
-            .Add(ERT_Prefabs, "ui/Panel", "prefab", Bytes(R"({"name":"Panel","rect":{"anchorMin":[0,0],"anchorMax":[1,1],
+            .Add(ERT_Prefabs, "ui/Panel", "prefab",
+                 Bytes(R"({"name":"Panel","rect":{"anchorMin":[0,0],"anchorMax":[1,1],
                  "sizeDelta":[-20,-20]},"components":[{"type":"Image"}]})"))
-            .Add(ERT_Prefabs, "win/Broken", "prefab", Bytes(R"({"name":"Broken","components":[{"type":"SpriteRenderer","sprite":"image/ball/none"}]})"))
-            .Add(ERT_3DPref, "RotaterMat", "mat", Bytes(R"({"$type":"Material","color":[1,0,0,1],"texture":"image/ball/ball1"})"))
+            .Add(
+                ERT_Prefabs, "win/Broken", "prefab",
+                Bytes(
+                    R"({"name":"Broken","components":[{"type":"SpriteRenderer","sprite":"image/ball/none"}]})"))
+            .Add(ERT_3DPref, "RotaterMat", "mat",
+                 Bytes(R"({"$type":"Material","color":[1,0,0,1],"texture":"image/ball/ball1"})"))
             .Add(ERT_3DPref, "boom", "prefab", Bytes(R"({"name":"boom","transform":{"position":[1,2,3]}})"))
             .Add(ERT_Assets, "pymater/ice", "asset",
                  Bytes(R"({"$type":"VersionCtrlMessage","version":{"version":"9","buildNumber":"1"}})"));
@@ -69,15 +77,15 @@ public:
         ASSERT_TRUE(mgr->resShow);
     }
 
-    template <class T>
-    std::shared_ptr<T> Wait(std::function<void(ResLoader::OnAsset<T>)> start) {
+    template <class T> std::shared_ptr<T> Wait(std::function<void(ResLoader::OnAsset<T>)> start) {
         bool done = false;
         std::shared_ptr<T> out;
         start([&](std::shared_ptr<T> v) {
             out = v;
             done = true;
         });
-        EXPECT_TRUE(RunUntil(*app, [&] { return done; }, 100));
+        EXPECT_TRUE(RunUntil(
+            *app, [&] { return done; }, 100));
         return out;
     }
     std::shared_ptr<engine::Texture> Image(const std::string& name) {
@@ -100,13 +108,16 @@ TEST_F(LoaderTest, LoadsFromOneUnopenedBundleShareOneOpeningAndAreServedInOrder)
     loader->loadImage("imgres/mainPage/mainbk", [&](std::shared_ptr<engine::Texture> t) {
         order.push_back(t ? "a" : "a-none");
         // Issued while the list is being served: the same pass serves it.
-        loader->loadImage("imgres/other/z", [&](std::shared_ptr<engine::Texture> z) { order.push_back(z ? "c" : "c-none"); });
+        loader->loadImage("imgres/other/z",
+                          [&](std::shared_ptr<engine::Texture> z) { order.push_back(z ? "c" : "c-none"); });
         EXPECT_EQ(loader->m_LoadRequests.at("2_imgres_0.ab")->size(), 3u);
     });
-    loader->loadImage("imgres/mainPage/btn", [&](std::shared_ptr<engine::Texture> t) { order.push_back(t ? "b" : "b-none"); });
+    loader->loadImage("imgres/mainPage/btn",
+                      [&](std::shared_ptr<engine::Texture> t) { order.push_back(t ? "b" : "b-none"); });
     EXPECT_EQ(engine::WebRequest::ActiveCount(), 1u) << "one opening for both loads";
     EXPECT_EQ(loader->m_LoadRequests.size(), 1u);
-    ASSERT_TRUE(RunUntil(*app, [&] { return order.size() == 3; }, 30));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return order.size() == 3; }, 30));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(loader->m_LoadRequests.empty());
     ASSERT_EQ(loader->m_LoadedAssetBundles.count("2_imgres_0.ab"), 1u);
@@ -133,7 +144,8 @@ TEST_F(LoaderTest, NamedLoadsBeforeTheMappingIsReadAnswerNoneAtOnce) {
         screen = go;
         done = true;
     });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 30));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 30));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->name(), "GameLoader");
 }
@@ -143,7 +155,8 @@ TEST_F(LoaderTest, ConfigTablesNeedTheConfigBundleAndAreReadOnce) {
     EXPECT_TRUE(loader->_mapCfg.empty());
     bool opened = false;
     loader->ReadCfgLoader([&] { opened = true; });
-    ASSERT_TRUE(RunUntil(*app, [&] { return opened; }, 30));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return opened; }, 30));
     auto table = loader->LoadCfg<PageNameCfgSet>();
     ASSERT_TRUE(table);
     ASSERT_EQ(table->Count(), 2);
@@ -167,25 +180,29 @@ TEST_F(LoaderTest, LoadResArrLeavesOutWhatIsMissing) {
                                             map = m;
                                             done = true;
                                         });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 60));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 60));
     ASSERT_TRUE(map);
     ASSERT_EQ(map->size(), 2u);
     EXPECT_EQ(map->begin()->first, "ball/ball1");
     EXPECT_EQ((map->begin() + 1)->first, "imgres/other/z");
 
     bool empty = false;
-    loader->LoadResArr<engine::Texture>(ERT_Image, {}, [&](std::shared_ptr<const ResMap<engine::Texture>> m) { empty = !m; });
+    loader->LoadResArr<engine::Texture>(
+        ERT_Image, {}, [&](std::shared_ptr<const ResMap<engine::Texture>> m) { empty = !m; });
     EXPECT_TRUE(empty);
 }
 
 TEST_F(LoaderTest, DirectoryLoadsKeepTheFolderOfTheirBundle) {
     std::shared_ptr<const ResMap<engine::Texture>> dir;
     bool done = false;
-    loader->loadDir<engine::Texture>("imgres/mainPage", ERT_Image, [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
-        dir = m;
-        done = true;
-    });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 30));
+    loader->loadDir<engine::Texture>("imgres/mainPage", ERT_Image,
+                                     [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
+                                         dir = m;
+                                         done = true;
+                                     });
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 30));
     ASSERT_TRUE(dir) << "works before the mapping is read";
     ASSERT_EQ(dir->size(), 2u);
     for (const auto& [name, tex] : *dir) {
@@ -200,16 +217,19 @@ TEST_F(LoaderTest, DirectoryLoadsKeepTheFolderOfTheirBundle) {
         seq = list;
         done = true;
     });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 30));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 30));
     EXPECT_EQ(seq.size(), 3u);
 
     bool none = false;
     done = false;
-    loader->loadDir<engine::Texture>("nowhere", ERT_Image, [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
-        none = !m;
-        done = true;
-    });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 30));
+    loader->loadDir<engine::Texture>("nowhere", ERT_Image,
+                                     [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
+                                         none = !m;
+                                         done = true;
+                                     });
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 30));
     EXPECT_TRUE(none);
     EXPECT_TRUE(log.Has("OnLoadAsset--->>>2_nowhere_0.ab"));
 }
@@ -220,11 +240,15 @@ TEST_F(LoaderTest, TemplatesArriveWithTheirAssetsAndInstancesSitAtTheParentsOrig
     parentObj->transform().setLocalPosition({10, 0, 0});
     Ref<engine::GameObject> win;
     bool done = false;
-    loader->loadGameObj("win/Win", [&](Ref<engine::GameObject> go) {
-        win = go;
-        done = true;
-    }, &parentObj->transform());
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 60));
+    loader->loadGameObj(
+        "win/Win",
+        [&](Ref<engine::GameObject> go) {
+            win = go;
+            done = true;
+        },
+        &parentObj->transform());
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 60));
     ASSERT_TRUE(win);
     EXPECT_EQ(win->parent(), parentObj.Get());
     EXPECT_EQ(win->transform().localPosition(), engine::Vec3(0, 0, 0));
@@ -244,7 +268,8 @@ TEST_F(LoaderTest, TemplatesArriveWithTheirAssetsAndInstancesSitAtTheParentsOrig
         comp = c;
         done = true;
     });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 60));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 60));
     EXPECT_TRUE(comp);
 
     auto tpl = Wait<engine::Template>([&](auto cb) { loader->loadPrefab("win/Win", cb); });
@@ -257,7 +282,8 @@ TEST_F(LoaderTest, TemplatesArriveWithTheirAssetsAndInstancesSitAtTheParentsOrig
         pfx = go;
         done = true;
     });
-    ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 60));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return done; }, 60));
     ASSERT_TRUE(pfx);
     EXPECT_EQ(pfx->transform().localPosition(), engine::Vec3(0, 0, 0));
 
@@ -270,7 +296,8 @@ TEST_F(LoaderTest, TemplatesArriveWithTheirAssetsAndInstancesSitAtTheParentsOrig
             got = go;
             done = true;
         });
-        ASSERT_TRUE(RunUntil(*app, [&] { return done; }, 60));
+        ASSERT_TRUE(RunUntil(
+            *app, [&] { return done; }, 60));
         EXPECT_FALSE(got);
     }
     EXPECT_TRUE(log.Has("image/ball/none"));
@@ -291,20 +318,24 @@ TEST_F(LoaderTest, EveryKindDecodesToItsAsset) {
 
     std::string text = "-";
     loader->LoadScript("notes/readme", [&](const std::string& s) { text = s; });
-    RunUntil(*app, [&] { return text != "-"; }, 30);
+    RunUntil(
+        *app, [&] { return text != "-"; }, 30);
     EXPECT_EQ(text, "hello 你好");
 
-    auto mat = Wait<engine::Material>([&](auto cb) { loader->load3dPref<engine::Material>("RotaterMat", cb); });
+    auto mat =
+        Wait<engine::Material>([&](auto cb) { loader->load3dPref<engine::Material>("RotaterMat", cb); });
     ASSERT_TRUE(mat);
     EXPECT_EQ(mat->color, (engine::Color{1, 0, 0, 1}));
     ASSERT_TRUE(mat->texture);
     EXPECT_EQ(mat->texture->width(), 8);
 
-    auto data = Wait<VersionCtrlMessage>([&](auto cb) { loader->loadAssets<VersionCtrlMessage>("pymater/ice", cb); });
+    auto data =
+        Wait<VersionCtrlMessage>([&](auto cb) { loader->loadAssets<VersionCtrlMessage>("pymater/ice", cb); });
     ASSERT_TRUE(data);
     EXPECT_EQ(data->version.version, "9");
-    EXPECT_FALSE(Wait<engine::Texture>([&](auto cb) { loader->loadAssets<engine::Texture>("pymater/ice", cb); }))
-        << "an asset of another type gives none";
+    EXPECT_FALSE(Wait<engine::Texture>([&](auto cb) {
+        loader->loadAssets<engine::Texture>("pymater/ice", cb);
+    })) << "an asset of another type gives none";
 }
 
 TEST_F(LoaderTest, ABundleThatIsNotAZipGivesNoneAndIsTriedAgain) {
@@ -320,7 +351,8 @@ TEST_F(LoaderTest, ABundleThatIsNotAZipGivesNoneAndIsTriedAgain) {
     content.Add(ERT_Image, "ball/ball1", "png", MakePng(12, 12, 1, 1, 1));
     content.Write(dirs.root / "newer", "1.0.0");
     fs::create_directories(dirs.cache());
-    fs::copy_file(dirs.root / "newer" / "2_ball_0.ab", dirs.cache() / "2_ball_0.ab", fs::copy_options::overwrite_existing);
+    fs::copy_file(dirs.root / "newer" / "2_ball_0.ab", dirs.cache() / "2_ball_0.ab",
+                  fs::copy_options::overwrite_existing);
     auto tex = Image("ball/ball1");
     ASSERT_TRUE(tex);
     EXPECT_EQ(tex->width(), 12);
@@ -329,16 +361,21 @@ TEST_F(LoaderTest, ABundleThatIsNotAZipGivesNoneAndIsTriedAgain) {
 TEST_F(LoaderTest, UrlAndBuiltInLoads) {
     WriteFile(dirs.root / "web/pic.png", MakePng(6, 3, 1, 1, 1));
     WriteFile(dirs.root / "web/info.txt", Bytes("from the web"));
-    auto tex = Wait<engine::Texture>([&](auto cb) { loader->loadWWWImage("file://" + (dirs.root / "web/pic.png").string(), cb); });
+    auto tex = Wait<engine::Texture>(
+        [&](auto cb) { loader->loadWWWImage("file://" + (dirs.root / "web/pic.png").string(), cb); });
     ASSERT_TRUE(tex);
     EXPECT_EQ(tex->width(), 6);
     std::string text = "-";
-    loader->LoadWWWScript("file://" + (dirs.root / "web/info.txt").string(), [&](const std::string& s) { text = s; });
-    RunUntil(*app, [&] { return text != "-"; }, 30);
+    loader->LoadWWWScript("file://" + (dirs.root / "web/info.txt").string(),
+                          [&](const std::string& s) { text = s; });
+    RunUntil(
+        *app, [&] { return text != "-"; }, 30);
     EXPECT_EQ(text, "from the web");
     text = "-";
-    loader->LoadWWWScript("file://" + (dirs.root / "web/none.txt").string(), [&](const std::string& s) { text = s; });
-    RunUntil(*app, [&] { return text != "-"; }, 30);
+    loader->LoadWWWScript("file://" + (dirs.root / "web/none.txt").string(),
+                          [&](const std::string& s) { text = s; });
+    RunUntil(
+        *app, [&] { return text != "-"; }, 30);
     EXPECT_EQ(text, "");
     EXPECT_TRUE(log.Has("none.txt"));
 
@@ -380,7 +417,8 @@ TEST_F(LoaderTest, ShowResFillsImagesInOrderAndMakesEachUiObjectOnce) {
         finished = true;
         EXPECT_TRUE(reset->sprite()) << "the last picture is in before the end is told";
     });
-    ASSERT_TRUE(RunUntil(*app, [&] { return finished; }, 60));
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return finished; }, 60));
     ASSERT_TRUE(back->sprite());
     EXPECT_EQ(back->sprite()->texture()->width(), 8);
     EXPECT_FALSE(main->sprite()) << "a missing picture leaves the element as it was";
@@ -393,9 +431,10 @@ TEST_F(LoaderTest, ShowResFillsImagesInOrderAndMakesEachUiObjectOnce) {
 
     std::vector<Ref<engine::Image>> got;
     for (int i = 0; i < 2; ++i)
-        mgr->resShow->LoadObj<engine::Image>("ui/Panel", [&](Ref<engine::Image> img) { got.push_back(img); },
-                                             &window->transform());
-    ASSERT_TRUE(RunUntil(*app, [&] { return got.size() == 2; }, 60));
+        mgr->resShow->LoadObj<engine::Image>(
+            "ui/Panel", [&](Ref<engine::Image> img) { got.push_back(img); }, &window->transform());
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return got.size() == 2; }, 60));
     ASSERT_TRUE(got[0]);
     EXPECT_EQ(got[0], got[1]) << "one instance";
     auto* rect = dynamic_cast<engine::RectTransform*>(got[0]->transform());

@@ -51,20 +51,25 @@ public:
         created = downDone = false;
         mgr = ResManager::Instance();
         ASSERT_TRUE(mgr->Create([this](ResLoader* l) { created = l != nullptr; }, server->url()));
-        RunUntil(*app, [this] { return created; }, 300);
+        RunUntil(
+            *app, [this] { return created; }, 300);
         reportsAtCreate = reports.size();
         if (!created || !down) return;
         haveDown = mgr->HaveDownFiles();
         mgr->StartDownRes([this] { downDone = true; },
-                          [this](const std::string& t, float f, int s, int i) { reports.push_back({t, f, s, i}); });
-        RunUntil(*app, [this] { return downDone; }, 600);
+                          [this](const std::string& t, float f, int s, int i) {
+                              reports.push_back({t, f, s, i});
+                          });
+        RunUntil(
+            *app, [this] { return downDone; }, 600);
     }
 
     // The picture's width as the loader gives it now; 0 when none.
     int ImageWidth(const std::string& name) {
         int width = -1;
         mgr->Loader->loadImage(name, [&](std::shared_ptr<engine::Texture> t) { width = t ? t->width() : 0; });
-        RunUntil(*app, [&] { return width >= 0; }, 100);
+        RunUntil(
+            *app, [&] { return width >= 0; }, 100);
         return width;
     }
 
@@ -177,7 +182,8 @@ TEST_F(UpdateTest, AnEntryDroppedByTheServerHasItsCachedFileDeleted) {
 
 TEST_F(UpdateTest, TheConfigBundleComesDuringCreateAndTheImageBundleDuringTheDownloadStage) {
     Content c = Changed();
-    c.Add(ERT_Config, "PageNameCfgSet", "asset", Bytes(R"({"$type":"PageNameCfgSet","dataSet":[{"id":0,"value":"B"}]})"));
+    c.Add(ERT_Config, "PageNameCfgSet", "asset",
+          Bytes(R"({"$type":"PageNameCfgSet","dataSet":[{"id":0,"value":"B"}]})"));
     Serve(c);
     Start(false);
     ASSERT_TRUE(created);
@@ -192,8 +198,14 @@ TEST_F(UpdateTest, TheConfigBundleComesDuringCreateAndTheImageBundleDuringTheDow
     std::vector<int> order;
     mgr->AddLoadedEvent([&](ResLoader*) { order.push_back(1); });
     mgr->AddLoadedEvent([&](ResLoader*) { order.push_back(2); });
-    mgr->StartDownRes([&] { order.push_back(3); downDone = true; },
-                      [this](const std::string& t, float f, int s, int i) { reports.push_back({t, f, s, i}); });
+    mgr->StartDownRes(
+        [&] {
+            order.push_back(3);
+            downDone = true;
+        },
+        [this](const std::string& t, float f, int s, int i) {
+            reports.push_back({t, f, s, i});
+        });
     RunUntil(*app, [this] { return downDone; });
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(mgr->HaveDownFiles());
@@ -217,15 +229,20 @@ TEST_F(UpdateTest, AnInterruptedDownloadLeavesNothingThatCountsAsCurrent) {
         fs::remove_all(dirs.data);
         Serve(Changed());
         const auto full = ReadFile(dirs.svr / "2_ball_0.ab");
-        if (cutConnection) server->Cut("2_ball_0.ab", true);
-        else WriteFile(dirs.svr / "2_ball_0.ab", std::vector<uint8_t>(full.begin(), full.begin() + full.size() / 2));
+        if (cutConnection)
+            server->Cut("2_ball_0.ab", true);
+        else
+            WriteFile(dirs.svr / "2_ball_0.ab",
+                      std::vector<uint8_t>(full.begin(), full.begin() + full.size() / 2));
         log.errors.clear();
         Start();
         ASSERT_TRUE(downDone) << "a failed download does not stop the start";
         EXPECT_TRUE(log.Has(server->url() + "/2_ball_0.ab"));
         for (const auto& e : fs::directory_iterator(dirs.cache()))
-            EXPECT_EQ(e.path().filename(), "VersionFile.txt") << "no bundle, whole or part, is left in the cache";
-        for (const std::string& line : CachedVersionLines()) EXPECT_EQ(line.find("|ball|"), std::string::npos);
+            EXPECT_EQ(e.path().filename(), "VersionFile.txt")
+                << "no bundle, whole or part, is left in the cache";
+        for (const std::string& line : CachedVersionLines())
+            EXPECT_EQ(line.find("|ball|"), std::string::npos);
         EXPECT_EQ(ImageWidth("ball/ball1"), 8) << "the packaged picture stays in use";
 
         server->Cut("2_ball_0.ab", false);
@@ -252,11 +269,13 @@ TEST_F(UpdateTest, BadVersionFilesLogAndStopOrSkip) {
              auto lines = ResHelpper::SplitLines(ReadText(t.dirs.svr / "VersionFile.txt"));
              lines.erase(lines.begin());
              std::string text;
-             for (auto& l : lines) text += l + "\n";
+             for (auto& l : lines)
+                 text += l + "\n";
              WriteFile(t.dirs.svr / "VersionFile.txt", Bytes(text));
          },
          false, "svr Version File error"},
-        {"server unreachable", [](UpdateTest& t) { fs::remove_all(t.dirs.svr); }, false, "/res/VersionFile.txt"},
+        {"server unreachable", [](UpdateTest& t) { fs::remove_all(t.dirs.svr); }, false,
+         "/res/VersionFile.txt"},
         {"a non-number where the kind belongs",
          [](UpdateTest& t) {
              t.Serve(t.base);
@@ -341,10 +360,12 @@ TEST_F(UpdateTest, LocalModeReadsLooseFilesAndReportsTwentySteps) {
     EXPECT_EQ(images.at("evt/Banner"), (MappingInfo{"evt/Banner", "evt", 1, ERT_Image, "png"}));
 
     int frames = 0;
-    mgr->StartDownRes([this] { downDone = true; }, [&](const std::string& t, float f, int, int) {
-        reports.push_back({t, f, 0, frames});
-    });
-    for (; frames < 30 && !downDone; ++frames) app->Frame();
+    mgr->StartDownRes([this] { downDone = true; },
+                      [&](const std::string& t, float f, int, int) {
+                          reports.push_back({t, f, 0, frames});
+                      });
+    for (; frames < 30 && !downDone; ++frames)
+        app->Frame();
     ASSERT_EQ(reports.size(), 20u);
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].text, "正在加载:本地资源");
@@ -371,10 +392,11 @@ TEST_F(UpdateTest, LocalModeReadsLooseFilesAndReportsTwentySteps) {
 
     std::shared_ptr<const ResMap<engine::Texture>> dir;
     bool dirDone = false;
-    mgr->Loader->loadDir<engine::Texture>("ball", ERT_Image, [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
-        dir = m;
-        dirDone = true;
-    });
+    mgr->Loader->loadDir<engine::Texture>("ball", ERT_Image,
+                                          [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
+                                              dir = m;
+                                              dirDone = true;
+                                          });
     RunUntil(*app, [&] { return dirDone; });
     ASSERT_TRUE(dir);
     ASSERT_EQ(dir->size(), 1u);

@@ -42,7 +42,9 @@ namespace restest {
 
 namespace fs = std::filesystem;
 
-inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 inline std::vector<uint8_t> ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -75,7 +77,8 @@ inline std::vector<uint8_t> MakePng(int w, int h, uint8_t r, uint8_t g, uint8_t 
 // A mono 16-bit WAV of `frames` silent samples at 8000 Hz.
 inline std::vector<uint8_t> MakeWav(uint32_t frames) {
     auto u32 = [](std::vector<uint8_t>& v, uint32_t x) {
-        for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            v.push_back(static_cast<uint8_t>(x >> (8 * i)));
     };
     auto u16 = [](std::vector<uint8_t>& v, uint16_t x) {
         v.push_back(static_cast<uint8_t>(x));
@@ -83,9 +86,11 @@ inline std::vector<uint8_t> MakeWav(uint32_t frames) {
     };
     std::vector<uint8_t> v;
     const uint32_t data = frames * 2;
-    for (char c : std::string("RIFF")) v.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("RIFF"))
+        v.push_back(static_cast<uint8_t>(c));
     u32(v, 36 + data);
-    for (char c : std::string("WAVEfmt ")) v.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("WAVEfmt "))
+        v.push_back(static_cast<uint8_t>(c));
     u32(v, 16);
     u16(v, 1);
     u16(v, 1);
@@ -93,7 +98,8 @@ inline std::vector<uint8_t> MakeWav(uint32_t frames) {
     u32(v, 16000);
     u16(v, 2);
     u16(v, 16);
-    for (char c : std::string("data")) v.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("data"))
+        v.push_back(static_cast<uint8_t>(c));
     u32(v, data);
     v.resize(v.size() + data, 0);
     return v;
@@ -111,9 +117,12 @@ public:
     };
 
     // The bundle is the first folder of the name, or "main".
-    Content& Add(int kind, const std::string& name, const std::string& ext, std::vector<uint8_t> bytes, int flag = 0) {
+    Content& Add(int kind, const std::string& name, const std::string& ext, std::vector<uint8_t> bytes,
+                 int flag = 0) {
         size_t slash = name.find('/');
-        Res r{kind, name, ext, slash == std::string::npos ? "main" : name.substr(0, slash), flag, std::move(bytes)};
+        Res r{kind, name,
+              ext,  slash == std::string::npos ? "main" : name.substr(0, slash),
+              flag, std::move(bytes)};
         // Replacing in place keeps the name-mapping file the same when only bytes change.
         for (Res& old : res_)
             if (old.kind == kind && old.name == name) {
@@ -140,8 +149,8 @@ public:
         std::vector<resmgr::MappingInfo> mapping;
         for (const Res& r : res_) {
             const std::string file = BundleFile(r.kind, r.bundle, r.flag);
-            bundles[file].Add("assets/resfile/" + resmgr::ResTypeName::name(r.kind) + "/" + r.name + "." + r.ext,
-                              r.bytes);
+            bundles[file].Add(
+                "assets/resfile/" + resmgr::ResTypeName::name(r.kind) + "/" + r.name + "." + r.ext, r.bytes);
             infos[file] = resmgr::VerInfo{r.bundle, r.kind, "", "", 0, r.flag};
             mapping.push_back({r.name, r.bundle, r.flag, r.kind, r.ext});
         }
@@ -194,14 +203,16 @@ public:
             }
             auto bytes = std::make_shared<std::vector<uint8_t>>(ReadFile(p));
             if (!cut) {
-                res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(), "application/octet-stream");
+                res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(),
+                                "application/octet-stream");
                 return;
             }
             // Announces the whole length, sends half, then drops the connection.
             res.set_content_provider(bytes->size(), "application/octet-stream",
                                      [bytes](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset > 0) return false;
-                                         sink.write(reinterpret_cast<const char*>(bytes->data()), bytes->size() / 2);
+                                         sink.write(reinterpret_cast<const char*>(bytes->data()),
+                                                    bytes->size() / 2);
                                          return true;
                                      });
         });
@@ -209,7 +220,8 @@ public:
         thread_ = std::thread([this] { http_.listen_after_bind(); });
     }
     ~ResServer() {
-        while (!http_.is_running()) std::this_thread::yield();
+        while (!http_.is_running())
+            std::this_thread::yield();
         http_.stop();
         thread_.join();
     }
@@ -223,13 +235,16 @@ public:
     int totalHits() {
         std::lock_guard lock(mutex_);
         int n = 0;
-        for (auto& [k, v] : hits_) n += v;
+        for (auto& [k, v] : hits_)
+            n += v;
         return n;
     }
     void Cut(const std::string& name, bool on) {
         std::lock_guard lock(mutex_);
-        if (on) cut_.insert(name);
-        else cut_.erase(name);
+        if (on)
+            cut_.insert(name);
+        else
+            cut_.erase(name);
     }
 
 private:
@@ -254,7 +269,8 @@ public:
         pack = root / "pack";
         resources = root / "resources";
         svr = root / "server";
-        for (auto& p : {data, pack, resources, svr}) fs::create_directories(p);
+        for (auto& p : {data, pack, resources, svr})
+            fs::create_directories(p);
         engine::Paths::SetDataFolder(data.string());
         engine::Paths::SetPackagedFolder(pack.string());
         engine::Paths::SetResourcesFolder(resources.string());
@@ -304,15 +320,19 @@ private:
 
 // Runs frames until `done` or `maxFrames`; true when done.
 inline bool RunUntil(engine::Application& app, const std::function<bool()>& done, int maxFrames = 600) {
-    for (int i = 0; i < maxFrames && !done(); ++i) app.Frame();
+    for (int i = 0; i < maxFrames && !done(); ++i)
+        app.Frame();
     return done();
 }
 
 inline void RunFrames(engine::Application& app, int n) {
-    for (int i = 0; i < n; ++i) app.Frame();
+    for (int i = 0; i < n; ++i)
+        app.Frame();
 }
 
 // An application whose frames poll the web, waiting a little for the server when needed.
-inline void AddWeb(engine::Application& app) { app.AddSystem(std::make_shared<engine::WebSystem>(20)); }
+inline void AddWeb(engine::Application& app) {
+    app.AddSystem(std::make_shared<engine::WebSystem>(20));
+}
 
 } // namespace restest
