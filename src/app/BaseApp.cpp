@@ -3,8 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "src/libCommon/CommTrace.h"
+#include "src/resmgr/ResLoader.h"
 
-void BaseApp::AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr) { _mapMgr[szName] = mgr; }
+void BaseApp::AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr) {
+    _mapMgr[szName] = mgr;
+}
 
 bool BaseApp::OpenUI(const std::string& szWinName, float /*fTime*/) {
     std::string msg = "no window manager by OpenUI:" + szWinName;
@@ -13,10 +16,14 @@ bool BaseApp::OpenUI(const std::string& szWinName, float /*fTime*/) {
     return false;
 }
 
-void BaseApp::LoadObj(const std::string& /*path*/, engine::Transform* /*tsParent*/,
+void BaseApp::LoadObj(const std::string& path, engine::Transform* tsParent,
                       std::function<void(engine::Ref<engine::GameObject>)> onLoaded) {
-    // Without a template source the manager is made on an empty object.
-    onLoaded({});
+    // Without a loader the manager is made on an empty object.
+    if (!Loader) {
+        onLoaded({});
+        return;
+    }
+    Loader->loadGameObj(path, std::move(onLoaded), tsParent);
 }
 
 engine::Ref<engine::GameObject> BaseApp::MakeEmpty(const std::string& name, engine::Transform* parent) {

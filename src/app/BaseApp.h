@@ -27,8 +27,7 @@ public:
 
     // The registered manager of class T (or a subclass); empty when none is registered under
     // T's type name or the entry is of another class.
-    template <class T>
-    engine::Ref<T> Get() const {
+    template <class T> engine::Ref<T> Get() const {
         auto it = _mapMgr.find(T::kTypeName);
         if (it == _mapMgr.end()) return {};
         return it->second.template As<T>();
@@ -72,8 +71,7 @@ protected:
     std::map<std::string, engine::Ref<BaseMgr>> _mapMgr;
 
 private:
-    template <class T>
-    static engine::Ref<T> TakeOrAdd(engine::GameObject* go) {
+    template <class T> static engine::Ref<T> TakeOrAdd(engine::GameObject* go) {
         if (auto com = go->GetComponent<T>()) return com;
         return go->AddComponent<T>();
     }
@@ -81,7 +79,8 @@ private:
     static void ReportNoCom(const std::string& path);
 
     template <class T>
-    void FinishReg(engine::Ref<T> com, const std::string& path, const std::function<void(engine::Ref<T>)>& onFinish) {
+    void FinishReg(engine::Ref<T> com, const std::string& path,
+                   const std::function<void(engine::Ref<T>)>& onFinish) {
         if (!com) {
             ReportNoCom(path);
             return;

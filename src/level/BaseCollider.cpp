@@ -3,15 +3,21 @@
 #include "src/level/BaseObject.h"
 #include "src/level/ParamMap.h"
 
-void BaseCollider::Save() { _obj->AddVal("colltype", _type); }
+void BaseCollider::Save() {
+    _obj->AddVal("colltype", _type);
+}
 
 engine::Ref<engine::Collider2D> BaseCollider::Create(const resmgr::colliderCfg& /*cfg*/, bool /*bIsUpdate*/) {
     return {};
 }
 
-engine::Ref<engine::Collider2D> BaseCollider::Load() { return {}; }
+engine::Ref<engine::Collider2D> BaseCollider::Load() {
+    return {};
+}
 
-engine::GameObject* BaseCollider::ObjectOf() const { return _obj->gameObject(); }
+engine::GameObject* BaseCollider::ObjectOf() const {
+    return _obj->gameObject();
+}
 
 std::vector<engine::Vec2> BaseCollider::ParseValue(const std::string& szParam) {
     std::vector<engine::Vec2> points;

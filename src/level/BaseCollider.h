@@ -31,10 +31,10 @@ public:
     static std::vector<engine::Vec2> ParseValue(const std::string& szParam);
 
     // Disables every collider on the object, then takes (or adds) its T and enables it.
-    template <class T>
-    engine::Ref<T> GetCollider2D() {
+    template <class T> engine::Ref<T> GetCollider2D() {
         engine::GameObject* go = ObjectOf();
-        for (auto& c : go->GetComponents<engine::Collider2D>()) c->setEnabled(false);
+        for (auto& c : go->GetComponents<engine::Collider2D>())
+            c->setEnabled(false);
         engine::Ref<T> coll = go->GetComponent<T>();
         if (!coll) coll = go->AddComponent<T>();
         coll->setEnabled(true);

@@ -12,7 +12,9 @@ std::map<std::string, BaseMotion::Hooks>& Registry() {
 }
 } // namespace
 
-void BaseMotion::Register(const std::string& szName, Hooks hooks) { Registry()[szName] = std::move(hooks); }
+void BaseMotion::Register(const std::string& szName, Hooks hooks) {
+    Registry()[szName] = std::move(hooks);
+}
 
 const BaseMotion::Hooks* BaseMotion::Find(const std::string& szName) {
     auto it = Registry().find(szName);

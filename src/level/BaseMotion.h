@@ -38,12 +38,11 @@ public:
         std::function<void(BaseObject&, engine::Transform*)> AttachObj;
     };
     static void Register(const std::string& szName, Hooks hooks);
-    template <class T>
-    static void Register() {
+    template <class T> static void Register() {
         Hooks h;
         h.Load = [](BaseObject& o) { T::Load(o); };
         h.Save = [](BaseObject& o) { T::Save(o); };
-        if constexpr (requires(BaseObject& o, engine::Transform* t) { T::AttachObj(o, t); })
+        if constexpr (requires(BaseObject & o, engine::Transform * t) { T::AttachObj(o, t); })
             h.AttachObj = [](BaseObject& o, engine::Transform* t) { T::AttachObj(o, t); };
         Register(T::kTypeName, std::move(h));
     }

@@ -43,7 +43,8 @@ void BaseObject::CreateNew(std::shared_ptr<ChapterData> data, engine::Transform*
 }
 
 void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<ChapterData> data,
-                           engine::Transform* tsPanent, OnCreated onFinish, const std::string& szEditingImageDir) {
+                           engine::Transform* tsPanent, OnCreated onFinish,
+                           const std::string& szEditingImageDir) {
     if (!data) return;
     const std::string tplName = "obj/" + szClassName;
     engine::Ref<engine::Transform> parent = engine::RefTo(tsPanent);
@@ -131,15 +132,19 @@ void BaseObject::DoLoadEnd(engine::Transform* tsParent) {
     BaseMotion::RunAttach("Mover", *this, tsParent);
 }
 
-Chapter* BaseObject::GetMgr() const { return _mgr.Get(); }
+Chapter* BaseObject::GetMgr() const {
+    return _mgr.Get();
+}
 
-BaseApp* BaseObject::GetApp() const { return _App.Get(); }
+BaseApp* BaseObject::GetApp() const {
+    return _App.Get();
+}
 
 // ---- parameters -------------------------------------------------------------------------------
 
 void BaseObject::ReportBadValue(const std::string& key, const std::string& value, const char* op) const {
-    LevelLog::Error("object '" + GetObjName() + "' key '" + key + "': '" + value + "' is not a number, default used by " +
-                    op);
+    LevelLog::Error("object '" + GetObjName() + "' key '" + key + "': '" + value +
+                    "' is not a number, default used by " + op);
 }
 
 int BaseObject::GetInt(const std::string& key, int defval) const {
@@ -174,14 +179,17 @@ engine::Vec2 BaseObject::GetVec2(const std::string& key, engine::Vec2 defvec) co
     if (!v || v->empty()) return defvec;
     auto parts = SplitText(*v, ',');
     engine::Vec2 out{0, 0};
-    if (!ParamMap::ParseFloat(parts[0], out.x) || (parts.size() > 1 && !ParamMap::ParseFloat(parts[1], out.y))) {
+    if (!ParamMap::ParseFloat(parts[0], out.x) ||
+        (parts.size() > 1 && !ParamMap::ParseFloat(parts[1], out.y))) {
         ReportBadValue(key, *v, "GetVec2");
         return defvec;
     }
     return out;
 }
 
-void BaseObject::ParsePm() { _mapParam = _cfg ? ParamMap::Parse(_cfg->szParams) : ParamMap(); }
+void BaseObject::ParsePm() {
+    _mapParam = _cfg ? ParamMap::Parse(_cfg->szParams) : ParamMap();
+}
 
 void BaseObject::makePmString() {
     if (_cfg) _cfg->szParams = _mapParam.ToString();
@@ -207,7 +215,8 @@ std::shared_ptr<ChapterData> BaseObject::GetData() {
 // ---- body and collider ------------------------------------------------------------------------
 
 engine::Ref<engine::Rigidbody2D> BaseObject::GetRigidbody() const {
-    return gameObject() ? gameObject()->GetComponent<engine::Rigidbody2D>() : engine::Ref<engine::Rigidbody2D>();
+    return gameObject() ? gameObject()->GetComponent<engine::Rigidbody2D>()
+                        : engine::Ref<engine::Rigidbody2D>();
 }
 
 void BaseObject::setRigidbody() {
@@ -245,7 +254,9 @@ engine::Ref<engine::Collider2D> BaseObject::SetCollider(int nCollID, bool bIsUpd
     return ColliderMgr::Create(*row, *this, bIsUpdate);
 }
 
-engine::Ref<engine::Collider2D> BaseObject::GetCollider() const { return ColliderMgr::getCur(*this); }
+engine::Ref<engine::Collider2D> BaseObject::GetCollider() const {
+    return ColliderMgr::getCur(*this);
+}
 
 void BaseObject::SetPhyMat(const std::string& szName) {
     auto coll = GetCollider();
@@ -330,7 +341,8 @@ void BaseObject::LoadImage(const std::string& szFileName, SetImgFunc setImgFunc)
             return;
         }
         if (!tex) {
-            LevelLog::Error("picture " + szFileName + " not found for '" + self->GetObjName() + "' by LoadImage");
+            LevelLog::Error("picture " + szFileName + " not found for '" + self->GetObjName() +
+                            "' by LoadImage");
             return;
         }
         self->SetOwnSprite(tex);
@@ -340,7 +352,8 @@ void BaseObject::LoadImage(const std::string& szFileName, SetImgFunc setImgFunc)
 void BaseObject::SetRotaterMat(engine::LineRenderer* line) {
     if (!line) return;
     if (isediting()) {
-        line->setSharedMaterial(engine::Material::Create(engine::Color::White(), nullptr, engine::BlendMode::Additive));
+        line->setSharedMaterial(
+            engine::Material::Create(engine::Color::White(), nullptr, engine::BlendMode::Additive));
         return;
     }
     if (!_resLoader) return;

@@ -54,7 +54,8 @@ public:
     // the component, or tsPanent has gone meanwhile, onFinish gets an empty Ref (logged).
     // Nothing happens without a template source (no loader).
     static void CreateObj(const std::string& szClassName, std::shared_ptr<ChapterData> data,
-                          engine::Transform* tsPanent, OnCreated onFinish, const std::string& szEditingImageDir = "");
+                          engine::Transform* tsPanent, OnCreated onFinish,
+                          const std::string& szEditingImageDir = "");
     template <class T>
     static void CreateObj(std::shared_ptr<ChapterData> data, engine::Transform* tsPanent, OnCreated onFinish,
                           const std::string& szEditingImageDir = "") {
@@ -69,8 +70,8 @@ public:
     static resmgr::ResLoader* GetResLoader();
     // Where CreateObj takes its templates from. Without one it asks the loader (loadPrefab);
     // tools and tests that have no bundles install their own source.
-    using TemplateSource =
-        std::function<void(const std::string& szName, std::function<void(std::shared_ptr<engine::Template>)>)>;
+    using TemplateSource = std::function<void(const std::string& szName,
+                                              std::function<void(std::shared_ptr<engine::Template>)>)>;
     static void SetTemplateSource(TemplateSource source) { s_templateSource = std::move(source); }
     // Whether CreateObj has anywhere to take templates from.
     static bool CanCreate() { return s_templateSource || GetResLoader(); }
@@ -103,17 +104,15 @@ public:
     bool HasVal(const std::string& key) const { return _mapParam.Has(key); }
     void AddString(const std::string& key, const std::string& val) { _mapParam.Set(key, val); }
     // int (and bool as 1/0), float ("." point, up to 7 significant digits) or text.
-    template <class T>
-    void AddVal(const std::string& key, const T& val) {
-        AddString(key, ValText(val));
-    }
+    template <class T> void AddVal(const std::string& key, const T& val) { AddString(key, ValText(val)); }
     void AddVec2(const std::string& key, engine::Vec2 vec) { AddString(key, ParamMap::FormatVec2(vec)); }
     // Stores val unless it equals def, in which case the key is removed: an absent key means
     // the default.
-    template <class T>
-    void SetVal(const std::string& key, const T& val, const T& def) {
-        if (val != def) AddVal(key, val);
-        else DelVal(key);
+    template <class T> void SetVal(const std::string& key, const T& val, const T& def) {
+        if (val != def)
+            AddVal(key, val);
+        else
+            DelVal(key);
     }
     void DelVal(const std::string& key) { _mapParam.Remove(key); }
     // A fresh map from the record's szParams.
@@ -204,12 +203,15 @@ public:
     virtual void onSucess(BaseObject& aim, std::function<void()> onFinsh);
 
 protected:
-    template <class T>
-    static std::string ValText(const T& val) {
-        if constexpr (std::is_same_v<T, bool>) return val ? "1" : "0";
-        else if constexpr (std::is_integral_v<T>) return std::to_string(static_cast<long long>(val));
-        else if constexpr (std::is_floating_point_v<T>) return ParamMap::FormatFloat(static_cast<float>(val));
-        else return std::string(val);
+    template <class T> static std::string ValText(const T& val) {
+        if constexpr (std::is_same_v<T, bool>)
+            return val ? "1" : "0";
+        else if constexpr (std::is_integral_v<T>)
+            return std::to_string(static_cast<long long>(val));
+        else if constexpr (std::is_floating_point_v<T>)
+            return ParamMap::FormatFloat(static_cast<float>(val));
+        else
+            return std::string(val);
     }
     void ReportBadValue(const std::string& key, const std::string& value, const char* op) const;
 

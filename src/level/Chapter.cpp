@@ -111,11 +111,20 @@ void Chapter::TakeObject(size_t index, BaseObject& obj) {
         _bonuslst.push_back(ref);
         obj.SetID(static_cast<int>(_bonuslst.size()));
         break;
-    case EOT_Helper: _helplst.push_back(ref); break;
-    case EOT_Aim: _aimLst.push_back(ref); break;
-    case EOT_Ball: _ballLst.push_back(ref); break;
-    case EOT_Teleport: obj.SetID(_nTeleportID++); break;
-    default: break;
+    case EOT_Helper:
+        _helplst.push_back(ref);
+        break;
+    case EOT_Aim:
+        _aimLst.push_back(ref);
+        break;
+    case EOT_Ball:
+        _ballLst.push_back(ref);
+        break;
+    case EOT_Teleport:
+        obj.SetID(_nTeleportID++);
+        break;
+    default:
+        break;
     }
     try {
         obj.Load(this);
@@ -131,15 +140,18 @@ void Chapter::FinishLoad(std::function<void()> onFinish) {
     AddDownPanel();
     OnLoadEnd();
     if (engine::Camera* cam = engine::Camera::main())
-        if (auto mc = cam->gameObject()->GetComponent<MoveCamera>()) mc->LoadData(this, _cfg->fWidthAdd, _cfg->fHeightAdd);
+        if (auto mc = cam->gameObject()->GetComponent<MoveCamera>())
+            mc->LoadData(this, _cfg->fWidthAdd, _cfg->fHeightAdd);
     ComputeTotalSocre();
     if (onFinish) onFinish();
 }
 
 void Chapter::AddDownPanel() {
     float h = kDefaultOrthoSize;
-    if (engine::Camera* cam = engine::Camera::main()) h = cam->orthographicSize;
-    else LevelLog::Error("no main camera, fall-out line placed for the default view by AddDownPanel");
+    if (engine::Camera* cam = engine::Camera::main())
+        h = cam->orthographicSize;
+    else
+        LevelLog::Error("no main camera, fall-out line placed for the default view by AddDownPanel");
     auto go = engine::GameObject::Create("DownPanel", &gameObject()->transform());
     go->transform().setLocalPosition({0, -(h + _cfg->fHeightAdd * 0.5f + 5.5f), 0});
     auto box = go->AddComponent<engine::BoxCollider2D>();
@@ -163,8 +175,10 @@ void Chapter::Restart() {
 void Chapter::CloseCh() {
     ++_nGen;
     _bLoading = false;
-    for (engine::GameObject* piece : engine::GameObject::FindGameObjectsWithTag("destpiece")) engine::Destroy(piece);
-    for (auto& child : gameObject()->children()) engine::Destroy(child.get());
+    for (engine::GameObject* piece : engine::GameObject::FindGameObjectsWithTag("destpiece"))
+        engine::Destroy(piece);
+    for (auto& child : gameObject()->children())
+        engine::Destroy(child.get());
 }
 
 void Chapter::onSucess(BaseObject& aim, BaseObject& ball) {
@@ -185,8 +199,10 @@ void Chapter::OnArrival(uint64_t gen) {
     libCommon::DelayEvent::AddEvent(
         [self, gen] {
             if (!self || self->_nGen != gen) return;
-            if (BaseApp* app = self->_App.Get()) app->OpenUI("UISucess", kSucessFade);
-            else LevelLog::Error("chapter won but it has no application to open UISucess by onSucess");
+            if (BaseApp* app = self->_App.Get())
+                app->OpenUI("UISucess", kSucessFade);
+            else
+                LevelLog::Error("chapter won but it has no application to open UISucess by onSucess");
         },
         kSucessDelayMs);
 }

@@ -10,19 +10,28 @@
 
 engine::Ref<engine::Collider2D> ColliderMgr::Load(BaseObject& obj) {
     switch (obj.GetInt("colltype", -1)) {
-    case 1: return BoxColl(obj).Load();
-    case 2: return CircleColl(obj).Load();
-    case 3: return PolygonColl(obj).Load();
-    default: return {};
+    case 1:
+        return BoxColl(obj).Load();
+    case 2:
+        return CircleColl(obj).Load();
+    case 3:
+        return PolygonColl(obj).Load();
+    default:
+        return {};
     }
 }
 
-engine::Ref<engine::Collider2D> ColliderMgr::Create(const resmgr::colliderCfg& cfg, BaseObject& obj, bool bIsUpdate) {
+engine::Ref<engine::Collider2D> ColliderMgr::Create(const resmgr::colliderCfg& cfg, BaseObject& obj,
+                                                    bool bIsUpdate) {
     switch (cfg.nType) {
-    case 1: return BoxColl(obj).Create(cfg, bIsUpdate);
-    case 2: return CircleColl(obj).Create(cfg, bIsUpdate);
-    case 3: return PolygonColl(obj).Create(cfg, bIsUpdate);
-    default: return {};
+    case 1:
+        return BoxColl(obj).Create(cfg, bIsUpdate);
+    case 2:
+        return CircleColl(obj).Create(cfg, bIsUpdate);
+    case 3:
+        return PolygonColl(obj).Create(cfg, bIsUpdate);
+    default:
+        return {};
     }
 }
 
@@ -47,9 +56,12 @@ void ColliderMgr::DoSave(BaseObject& obj) {
         builder.SetColl(cur);
         builder.Save();
     };
-    if (cur.As<engine::BoxCollider2D>()) save(BoxColl(obj));
-    else if (cur.As<engine::CircleCollider2D>()) save(CircleColl(obj));
-    else if (cur.As<engine::PolygonCollider2D>()) save(PolygonColl(obj));
+    if (cur.As<engine::BoxCollider2D>())
+        save(BoxColl(obj));
+    else if (cur.As<engine::CircleCollider2D>())
+        save(CircleColl(obj));
+    else if (cur.As<engine::PolygonCollider2D>())
+        save(PolygonColl(obj));
     const auto& mat = cur->sharedMaterial();
     obj.AddString("pymater", mat ? MaterialName(*mat) : "");
 }

@@ -10,7 +10,8 @@ class BaseObject;
 class ColliderMgr {
 public:
     static engine::Ref<engine::Collider2D> Load(BaseObject& obj);
-    static engine::Ref<engine::Collider2D> Create(const resmgr::colliderCfg& cfg, BaseObject& obj, bool bIsUpdate);
+    static engine::Ref<engine::Collider2D> Create(const resmgr::colliderCfg& cfg, BaseObject& obj,
+                                                  bool bIsUpdate);
     // "colltype" and the size keys of the first enabled collider, then "pymater" (its material's
     // name, "" without one); nothing when no collider is enabled.
     static void DoSave(BaseObject& obj);

@@ -26,7 +26,8 @@ void MoveCamera::LoadData(Chapter* ch, float fWidthAdd, float fHeightAdd) {
     float a = cam->aspect();
     float R = 1080.0f;
     if (canvas)
-        if (auto scaler = canvas->gameObject()->GetComponent<engine::CanvasScaler>()) R = scaler->referenceResolution().x;
+        if (auto scaler = canvas->gameObject()->GetComponent<engine::CanvasScaler>())
+            R = scaler->referenceResolution().x;
 
     engine::Vec2 size{R, R / a};
     Scroll->horizontal = fWidthAdd > 0;

@@ -5,7 +5,9 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 
-void MoveObject::OnEnable() { camera = engine::RefTo(engine::Camera::main()); }
+void MoveObject::OnEnable() {
+    camera = engine::RefTo(engine::Camera::main());
+}
 
 void MoveObject::Update() {
     if (!camera) camera = engine::RefTo(engine::Camera::main());

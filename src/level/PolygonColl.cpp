@@ -13,7 +13,8 @@ std::vector<engine::Vec2> PolygonColl::ParseEdge(const std::string& szEdge) {
         size_t comma = piece.find(',');
         engine::Vec2 p;
         if (comma != std::string::npos && piece.find(',', comma + 1) == std::string::npos &&
-            ParamMap::ParseFloat(piece.substr(0, comma), p.x) && ParamMap::ParseFloat(piece.substr(comma + 1), p.y))
+            ParamMap::ParseFloat(piece.substr(0, comma), p.x) &&
+            ParamMap::ParseFloat(piece.substr(comma + 1), p.y))
             points.push_back(p);
         if (at == std::string::npos) break;
         start = at + 1;
@@ -32,7 +33,8 @@ std::string PolygonColl::FormatEdge(const std::vector<engine::Vec2>& points) {
 
 void PolygonColl::Save() {
     BaseCollider::Save();
-    if (auto poly = _coll.As<engine::PolygonCollider2D>()) _obj->AddString("colledge", FormatEdge(poly->points()));
+    if (auto poly = _coll.As<engine::PolygonCollider2D>())
+        _obj->AddString("colledge", FormatEdge(poly->points()));
 }
 
 engine::Ref<engine::Collider2D> PolygonColl::Create(const resmgr::colliderCfg& cfg, bool bIsUpdate) {

@@ -22,7 +22,8 @@ engine::GameObject* TouchObject::JewelTouchChecker(engine::Vec3 mouseposition) {
 }
 
 void TouchObject::Update() {
-    if (engine::Input::GetMouseButtonDown(0)) Pointer = engine::RefTo(JewelTouchChecker(engine::Input::mousePosition()));
+    if (engine::Input::GetMouseButtonDown(0))
+        Pointer = engine::RefTo(JewelTouchChecker(engine::Input::mousePosition()));
     if (!engine::Input::GetMouseButtonUp(0)) return;
     Selected = engine::RefTo(JewelTouchChecker(engine::Input::mousePosition()));
     if (!Pointer || !Selected || Pointer.Get() != Selected.Get()) return;

@@ -50,7 +50,9 @@ std::shared_ptr<ChapterCfg> GameData::GetCurChCfg() {
     return GetChCfg(_nSelChID);
 }
 
-void GameData::SelectCh(int nChID) { _nSelChID = std::min(nChID, _nCurChID); }
+void GameData::SelectCh(int nChID) {
+    _nSelChID = std::min(nChID, _nCurChID);
+}
 
 bool GameData::ParseChInfo(const std::string& szReply) {
     size_t colon = szReply.find(':');
@@ -78,11 +80,17 @@ int GameData::GetPageCount() const {
     return n == 0 ? 0 : (n + _nPageChCount - 1) / _nPageChCount;
 }
 
-int GameData::PageOf(int nChID) const { return std::min(GetPageCount() - 1, (nChID - 1) / _nPageChCount); }
+int GameData::PageOf(int nChID) const {
+    return std::min(GetPageCount() - 1, (nChID - 1) / _nPageChCount);
+}
 
-int GameData::GetCurPage() const { return PageOf(_nCurChID); }
+int GameData::GetCurPage() const {
+    return PageOf(_nCurChID);
+}
 
-int GameData::GetSelectPage() const { return PageOf(_nSelChID); }
+int GameData::GetSelectPage() const {
+    return PageOf(_nSelChID);
+}
 
 int GameData::GetChXing(int nChID) const {
     if (!_hasPassInfo || nChID < 1 || static_cast<int>(_chPassInfo.size()) < nChID) return 0;
@@ -104,7 +112,8 @@ bool GameData::CoinsIsUse(int nCoinsID) const {
 int GameData::parseBadgeInfo(const std::vector<int>& lstXinNum) {
     if (lstXinNum.empty()) return 1;
     int sum = 0;
-    for (int n : lstXinNum) sum += n;
+    for (int n : lstXinNum)
+        sum += n;
     double x = static_cast<double>(sum) / (static_cast<double>(lstXinNum.size()) * 3.0);
     if (x <= 0.38) return 1;
     if (x <= 0.68) return 2;
@@ -116,7 +125,8 @@ int GameData::parseBadgeInfo(const std::vector<int>& lstXinNum) {
 GameData::SPageData GameData::GetPageData(int nPageID) const {
     SPageData pd;
     int first = nPageID * _nPageChCount + 1;
-    for (int c = first; c < first + _nPageChCount; ++c) pd.lstXingNum.push_back(GetChXing(c));
+    for (int c = first; c < first + _nPageChCount; ++c)
+        pd.lstXingNum.push_back(GetChXing(c));
     std::string cup = std::to_string(nPageID + 1);
     if (_nCurChID < first) {
         pd.bIsOpen = false;
@@ -182,8 +192,10 @@ std::vector<bool> GameData::decodeCoins(const std::string& szCoins) {
     std::vector<bool> flags;
     for (char ch : szCoins) {
         unsigned code = static_cast<unsigned char>(ch);
-        for (int j = 0; j < 8; ++j) flags.push_back((code >> j) & 1u);
+        for (int j = 0; j < 8; ++j)
+            flags.push_back((code >> j) & 1u);
     }
-    while (!flags.empty() && !flags.back()) flags.pop_back();
+    while (!flags.empty() && !flags.back())
+        flags.pop_back();
     return flags;
 }

@@ -86,7 +86,8 @@ TEST_F(AppFixture, TemplateOrEmptyObjectWhenThereIsNoChild) {
     EXPECT_FALSE(app->Get<Chapter>());
     ASSERT_EQ(app->requested, (std::vector<std::string>{"Chapter", "FromTemplate"}));
 
-    for (auto& answer : app->pendingLoads) answer();
+    for (auto& answer : app->pendingLoads)
+        answer();
     EXPECT_EQ(calls, 2);
 
     auto chapter = app->Get<Chapter>();
@@ -118,12 +119,28 @@ TEST_F(AppFixture, NoComponentLogsAndDoesNotFinish) {
     bool finished = false;
     app->RegObj<Chapter>([&](engine::Ref<Chapter>) { finished = true; }, "Lost", &parent->transform());
     engine::DestroyImmediate(parent.Get()); // the parent goes before the loader answers
-    for (auto& answer : app->pendingLoads) answer();
+    for (auto& answer : app->pendingLoads)
+        answer();
 
     EXPECT_FALSE(finished);
     EXPECT_FALSE(app->Get<Chapter>());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "com is null RegObj:Lost");
+}
+
+class PlainApp : public BaseApp {
+public:
+    BP_TYPE_NAME("PlainApp")
+};
+
+TEST_F(AppFixture, WithoutALoaderTheManagerGetsAnEmptyObjectAtOnce) {
+    auto plain = engine::GameObject::Create("Other")->AddComponent<PlainApp>();
+    engine::Ref<Chapter> got;
+    plain->RegObj<Chapter>([&](engine::Ref<Chapter> c) { got = c; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->gameObject()->parent(), plain->gameObject());
+    EXPECT_EQ(got->gameObject()->name(), "Chapter");
+    EXPECT_EQ(got->_Loader, nullptr);
 }
 
 TEST_F(AppFixture, BaseHasNoWindowsToOpen) {

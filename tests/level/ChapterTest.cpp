@@ -16,12 +16,14 @@ TEST_F(Chapter_, LoadsRecordByRecordAndWiresOnceAllExist) {
     bool done = false;
     chapter->Load(cfg, [&] { done = true; });
 
-    EXPECT_EQ(requests, std::vector<std::string>{"obj/Stone"}) << "the next record waits for the previous object";
+    EXPECT_EQ(requests, std::vector<std::string>{"obj/Stone"})
+        << "the next record waits for the previous object";
     EXPECT_TRUE(chapter->IsLoading());
     Frames(1);
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_TRUE(Obj<Stone>("s1")) << "the first object exists before the second is asked for";
-    for (int i = 0; i < 10 && !done; ++i) Frames(1);
+    for (int i = 0; i < 10 && !done; ++i)
+        Frames(1);
     ASSERT_TRUE(done);
     EXPECT_EQ(requests, (std::vector<std::string>{"obj/Stone", "obj/Stone", "obj/Ball"}));
 
@@ -39,7 +41,8 @@ TEST_F(Chapter_, LoadsRecordByRecordAndWiresOnceAllExist) {
     // Wiring ran after every object was loaded, in record order, with the chapter's transform.
     auto s1 = Obj<Stone>("s1");
     EXPECT_EQ(s1->objectsAtLoadEnd, 3u);
-    EXPECT_EQ(KindLog::events, (std::vector<std::string>{"loadend s1 under Chapter", "loadend Stone_1 under Chapter"}));
+    EXPECT_EQ(KindLog::events,
+              (std::vector<std::string>{"loadend s1 under Chapter", "loadend Stone_1 under Chapter"}));
     EXPECT_EQ(chapter->GetAllObj().size(), 3u);
     EXPECT_EQ(chapter->BallList().size(), 1u);
     EXPECT_EQ(sent, std::vector<std::string>{"Start/AddChCount?userID=0&chID=0"});
@@ -47,11 +50,13 @@ TEST_F(Chapter_, LoadsRecordByRecordAndWiresOnceAllExist) {
 }
 
 TEST_F(Chapter_, SortsByKindAndNumbersCoinsAndTeleportsAgainOnRestart) {
-    auto cfg = MakeCfg({Rec(EOT_Teleport, "t1", 0, 0), Rec(EOT_Bonus, "c1", 1, 0), Rec(EOT_Aim, "a1", 2, 0),
-                        Rec(EOT_Teleport, "t2", 3, 0), Rec(EOT_Helper, "h1", 4, 0), Rec(EOT_Bonus, "c2", 5, 0),
-                        Rec(EOT_Ball, "b1", 6, 0), Rec(EOT_Teleport, "t3", 7, 0)});
+    auto cfg =
+        MakeCfg({Rec(EOT_Teleport, "t1", 0, 0), Rec(EOT_Bonus, "c1", 1, 0), Rec(EOT_Aim, "a1", 2, 0),
+                 Rec(EOT_Teleport, "t2", 3, 0), Rec(EOT_Helper, "h1", 4, 0), Rec(EOT_Bonus, "c2", 5, 0),
+                 Rec(EOT_Ball, "b1", 6, 0), Rec(EOT_Teleport, "t3", 7, 0)});
     for (int play = 0; play < 2; ++play) {
-        if (play == 0) ASSERT_TRUE(LoadAndWait(cfg));
+        if (play == 0)
+            ASSERT_TRUE(LoadAndWait(cfg));
         else {
             chapter->Restart();
             RunMs(320);
@@ -81,16 +86,17 @@ TEST_F(Chapter_, StarsFromCollectedCoins) {
         std::vector<int> ids;
     } cases[] = {
         {1, {}, {}, 3, {}},
-        {1, {2, 2}, {}, 0, {}},        // 1/5 × 3 = 0.6
-        {1, {2, 2}, {2}, 1, {2}},      // 3/5 × 3 = 1.8
+        {1, {2, 2}, {}, 0, {}},   // 1/5 × 3 = 0.6
+        {1, {2, 2}, {2}, 1, {2}}, // 3/5 × 3 = 1.8
         {1, {2, 2}, {2, 1}, 3, {2, 1}},
-        {1, {0, 4}, {1}, 1, {1}},      // a coin of score 0 counts fBaseScore: (1+1)/6 × 3 = 1
+        {1, {0, 4}, {1}, 1, {1}},          // a coin of score 0 counts fBaseScore: (1+1)/6 × 3 = 1
         {2, {1, 1, 1}, {1, 2}, 2, {1, 2}}, // 4/5 × 3 = 2.4
     };
     for (auto& c : cases) {
         std::vector<ChapterData> recs;
         for (size_t i = 0; i < c.coinScores.size(); ++i) {
-            std::string p = c.coinScores[i] == 0 ? "bscore:0" : "bscore:" + ParamMap::FormatFloat(c.coinScores[i]);
+            std::string p =
+                c.coinScores[i] == 0 ? "bscore:0" : "bscore:" + ParamMap::FormatFloat(c.coinScores[i]);
             recs.push_back(Rec(EOT_Bonus, "coin" + std::to_string(i + 1), float(i), 0, p));
         }
         auto cfg = MakeCfg(recs);
@@ -98,7 +104,8 @@ TEST_F(Chapter_, StarsFromCollectedCoins) {
         chapter->CloseCh();
         Frames(1);
         ASSERT_TRUE(LoadAndWait(cfg));
-        for (int id : c.collected) chapter->UseCoins(*Obj<Bonus>("coin" + std::to_string(id)));
+        for (int id : c.collected)
+            chapter->UseCoins(*Obj<Bonus>("coin" + std::to_string(id)));
         int stars = -1;
         auto ids = chapter->DoSucess(stars);
         EXPECT_EQ(stars, c.stars) << "base " << c.base << ", " << c.coinScores.size() << " coins, "

@@ -36,7 +36,9 @@ struct GameDataFixture : ::testing::Test {
     GameData* gd = nullptr;
 };
 
-std::string Chr(int code) { return std::string(1, static_cast<char>(code)); }
+std::string Chr(int code) {
+    return std::string(1, static_cast<char>(code));
+}
 
 TEST_F(GameDataFixture, CoinPartBothWays) {
     using Flags = std::vector<bool>;
@@ -62,8 +64,8 @@ TEST_F(GameDataFixture, CoinsTakenInAnEarlierPassOfTheSelectedChapter) {
         int ch, coin;
         bool used;
     } cases[] = {
-        {1, 1, true}, {1, 2, false}, {1, 3, true}, {1, 4, false}, {2, 1, false},
-        {3, 10, true}, {3, 9, false}, {3, 11, false}, {4, 1, false}, {0, 1, false}, {1, 0, false},
+        {1, 1, true},  {1, 2, false},  {1, 3, true},  {1, 4, false}, {2, 1, false}, {3, 10, true},
+        {3, 9, false}, {3, 11, false}, {4, 1, false}, {0, 1, false}, {1, 0, false},
     };
     for (auto& c : cases) {
         gd->SetSelChID(c.ch);
@@ -101,7 +103,8 @@ TEST_F(GameDataFixture, BadgesAndAchievementLevel) {
 
     // Page 0 all 3 stars (grade 5), page 1 open with nothing (grade 1): 6/10 = 0.6 → level 2.
     std::string info = "11:";
-    for (int i = 0; i < 10; ++i) info += (i ? "_" : "") + std::string("|3");
+    for (int i = 0; i < 10; ++i)
+        info += (i ? "_" : "") + std::string("|3");
     ASSERT_TRUE(gd->ParseChInfo(info));
     EXPECT_EQ(gd->GetCurPage(), 1);
     EXPECT_EQ(gd->GetAttainment(huiz), 2);

@@ -140,7 +140,8 @@ public:
     }
     void onLoadEnd(engine::Transform* tsParent) override {
         objectsAtLoadEnd = GetMgr() ? GetMgr()->GetAllObj().size() : 0;
-        KindLog::events.push_back("loadend " + gameObject()->name() + " under " + tsParent->gameObject()->name());
+        KindLog::events.push_back("loadend " + gameObject()->name() + " under " +
+                                  tsParent->gameObject()->name());
     }
     bool onMakeData() override { return saveMe && BaseObject::onMakeData(); }
 };
@@ -164,7 +165,8 @@ inline std::map<std::string, std::string> DefaultTemplates() {
             {"type":"CircleCollider2D","radius":0.25}]})"},
         {"obj/Aim", R"({"name":"Aim","components":[{"type":"Aim"},
             {"type":"BoxCollider2D","size":[1,1],"isTrigger":true}]})"},
-        {"obj/Stone", R"({"name":"Stone","components":[{"type":"Stone"},{"type":"BoxCollider2D","size":[1,1]}]})"},
+        {"obj/Stone",
+         R"({"name":"Stone","components":[{"type":"Stone"},{"type":"BoxCollider2D","size":[1,1]}]})"},
         {"obj/Bonus", R"({"name":"Bonus","components":[{"type":"Bonus"},
             {"type":"CircleCollider2D","radius":0.3,"isTrigger":true}]})"},
         {"obj/Helper", R"({"name":"Helper","components":[{"type":"Helper"}]})"},
@@ -186,9 +188,12 @@ public:
         engine::Input::BeginFrame();
         if (frames.empty()) return;
         for (auto& a : frames.front()) {
-            if (a.kind == Action::Press) engine::Input::PressPointer(0, a.point);
-            else if (a.kind == Action::Release) engine::Input::ReleasePointer(0, a.point);
-            else engine::Input::MovePointer(a.point);
+            if (a.kind == Action::Press)
+                engine::Input::PressPointer(0, a.point);
+            else if (a.kind == Action::Release)
+                engine::Input::ReleasePointer(0, a.point);
+            else
+                engine::Input::MovePointer(a.point);
         }
         frames.pop_front();
     }
@@ -224,9 +229,12 @@ protected:
         BaseObject::SetTemplateSource([this](const std::string& name, auto answer) {
             requests.push_back(name);
             std::shared_ptr<engine::Template> tpl;
-            if (auto it = templates.find(name); it != templates.end()) tpl = engine::Template::Parse(it->second, name);
-            if (asyncTemplates && app) app->pendingTemplates.push_back([answer, tpl] { answer(tpl); });
-            else answer(tpl);
+            if (auto it = templates.find(name); it != templates.end())
+                tpl = engine::Template::Parse(it->second, name);
+            if (asyncTemplates && app)
+                app->pendingTemplates.push_back([answer, tpl] { answer(tpl); });
+            else
+                answer(tpl);
         });
 
         auto camGo = engine::GameObject::Create("Main Camera");
@@ -250,7 +258,8 @@ protected:
     }
 
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) application.Frame();
+        for (int i = 0; i < n; ++i)
+            application.Frame();
     }
     // Frames covering `ms` of virtual time (each frame is 1/60 s).
     void RunMs(int ms) { Frames(static_cast<int>(std::ceil(ms * 60.0 / 1000.0))); }
@@ -265,11 +274,11 @@ protected:
     bool LoadAndWait(const std::shared_ptr<ChapterCfg>& cfg, int maxFrames = 120) {
         bool done = false;
         chapter->Load(cfg, [&] { done = true; });
-        for (int i = 0; i < maxFrames && !done; ++i) application.Frame();
+        for (int i = 0; i < maxFrames && !done; ++i)
+            application.Frame();
         return done;
     }
-    template <class T>
-    engine::Ref<T> Obj(const std::string& name) {
+    template <class T> engine::Ref<T> Obj(const std::string& name) {
         engine::GameObject* go = chapter->gameObject()->Find(name);
         return go ? go->GetComponent<T>() : engine::Ref<T>();
     }

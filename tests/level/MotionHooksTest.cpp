@@ -11,8 +11,7 @@ namespace {
 
 // Stand-ins of the three motion components, as the objects' module writes them: static hooks
 // that add the component when their type key is set, and instance operations the base calls.
-template <const char* Name, const char* Key>
-class TraceMotion : public BaseMotion {
+template <const char* Name, const char* Key> class TraceMotion : public BaseMotion {
 public:
     static constexpr const char* kTypeName = Name;
     const char* TypeName() const override { return kTypeName; }
@@ -65,9 +64,9 @@ protected:
 TEST_F(Motion_, LoadSaveAndAttachInTheirOrder) {
     auto cfg = MakeCfg({Rec(EOT_Stone, "s", 0, 0, "move_tp:1|anima_tp:2")});
     ASSERT_TRUE(LoadAndWait(cfg));
-    EXPECT_EQ(KindLog::events, (std::vector<std::string>{"load Mover", "load Rotater", "load Animer",
-                                                         "loadend s under Chapter", "attach Rotater",
-                                                         "attach Mover"}));
+    EXPECT_EQ(KindLog::events,
+              (std::vector<std::string>{"load Mover", "load Rotater", "load Animer",
+                                        "loadend s under Chapter", "attach Rotater", "attach Mover"}));
     auto s = Obj<Stone>("s");
     EXPECT_TRUE(BaseMotion::Of(*s, "Mover"));
     EXPECT_FALSE(BaseMotion::Of(*s, "Rotater")) << "a zero type key adds no component";
@@ -85,7 +84,8 @@ TEST_F(Motion_, TouchLinksAndHomeReachTheComponents) {
     auto s = Obj<Stone>("s");
     // The engine runs the components' own steps while they are enabled; switch them off to
     // watch the base alone.
-    for (auto& m : s->gameObject()->GetComponents<BaseMotion>()) m->setEnabled(false);
+    for (auto& m : s->gameObject()->GetComponents<BaseMotion>())
+        m->setEnabled(false);
     KindLog::events.clear();
 
     s->onTouch();

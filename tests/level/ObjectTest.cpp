@@ -99,7 +99,8 @@ TEST_F(Object_, GetDataWritesTheLivePlacementBack) {
     EXPECT_FLOAT_EQ(rec->fYScale, 0.5f);
     EXPECT_NEAR(rec->fYRotation, 180, 1e-3);
     EXPECT_NEAR(rec->fRotation, 30, 1e-3);
-    EXPECT_EQ(rec->szParams, "colltype:1|collw:2|colly:0.4|pymater:") << "colliders, then the rest of the base's keys";
+    EXPECT_EQ(rec->szParams, "colltype:1|collw:2|colly:0.4|pymater:")
+        << "colliders, then the rest of the base's keys";
 
     // Loading the written record again gives the same placement.
     s->Load(nullptr);
@@ -187,7 +188,7 @@ TEST_F(Object_, CollidersFromParameters) {
         {"", "box", {3, 3}}, // no colltype: the template's collider stands
         {"colltype:1|collw:2|colly:0.4", "box", {2, 0.4f}},
         {"colltype:1|collw:5", "box", {5, 0.4f}}, // a missing key keeps the current size
-        {"colltype:2", "circle", {0.7f, 0}},   // keeps the existing circle's radius
+        {"colltype:2", "circle", {0.7f, 0}},      // keeps the existing circle's radius
         {"colltype:2|collr:0.8", "circle", {0.8f, 0}},
         {"colltype:9", "circle", {0.8f, 0}}, // any other value changes nothing
     };
@@ -215,7 +216,8 @@ TEST_F(Object_, CollidersFromParameters) {
     s->Load(nullptr);
     auto poly = ColliderMgr::getCur(*s).As<engine::PolygonCollider2D>();
     ASSERT_TRUE(poly);
-    EXPECT_EQ(poly->points(), (std::vector<engine::Vec2>{{0, 1}, {1, 0}, {-1, 0}})) << "unreadable pieces skipped";
+    EXPECT_EQ(poly->points(), (std::vector<engine::Vec2>{{0, 1}, {1, 0}, {-1, 0}}))
+        << "unreadable pieces skipped";
     EXPECT_FALSE(circle->enabled());
 
     s->GetData();
@@ -245,7 +247,8 @@ TEST_F(Object_, SavingColliders) {
 TEST_F(Object_, CollidersFromTableRows) {
     auto go = engine::GameObject::Create("wood");
     auto s = go->AddComponent<Stone>();
-    auto rec = std::make_shared<ChapterData>(Rec(EOT_Wood, "wood", 0, 0, "collw:2|collr:0.8|colledge:0,0&1,0&0,1"));
+    auto rec =
+        std::make_shared<ChapterData>(Rec(EOT_Wood, "wood", 0, 0, "collw:2|collr:0.8|colledge:0,0&1,0&0,1"));
     s->SetData(rec);
     s->Load(nullptr);
 
@@ -288,8 +291,8 @@ TEST_F(Object_, CreateObjNamesAndEditingMode) {
     EXPECT_EQ(rec->fYScale, 1);
     EXPECT_EQ(rec->szParams, "");
     engine::Ref<engine::GameObject> made;
-    BaseObject::CreateNew(rec, &parent->transform(), [&](engine::Ref<engine::GameObject> g) { made = g; },
-                          "editing/images");
+    BaseObject::CreateNew(
+        rec, &parent->transform(), [&](engine::Ref<engine::GameObject> g) { made = g; }, "editing/images");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name(), "Ball_1");
     EXPECT_EQ(rec->szName, "Ball_1");

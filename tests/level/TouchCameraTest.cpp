@@ -21,18 +21,23 @@ protected:
         return {p.x, p.y};
     }
     void Press(engine::Vec2 world) { input->frames.push_back({{FeedInput::Action::Press, Screen(world)}}); }
-    void Release(engine::Vec2 world) { input->frames.push_back({{FeedInput::Action::Release, Screen(world)}}); }
+    void Release(engine::Vec2 world) {
+        input->frames.push_back({{FeedInput::Action::Release, Screen(world)}});
+    }
     void Move(engine::Vec2 world) { input->frames.push_back({{FeedInput::Action::Move, Screen(world)}}); }
     // Press and release in one frame, then `gapFrames` idle frames.
     void Tap(engine::Vec2 world, int gapFrames = 0) {
-        input->frames.push_back({{FeedInput::Action::Press, Screen(world)}, {FeedInput::Action::Release, Screen(world)}});
-        for (int i = 0; i < gapFrames; ++i) input->frames.push_back({});
+        input->frames.push_back(
+            {{FeedInput::Action::Press, Screen(world)}, {FeedInput::Action::Release, Screen(world)}});
+        for (int i = 0; i < gapFrames; ++i)
+            input->frames.push_back({});
     }
     void Play() { Frames(static_cast<int>(input->frames.size()) + 1); }
 
     void LoadTwoStones() {
         chapter->gameObject()->AddComponent<TouchObject>();
-        ASSERT_TRUE(LoadAndWait(MakeCfg({Rec(EOT_Stone, "stone", -1.5f, 0), Rec(EOT_Stone, "wood", 1.5f, 0)})));
+        ASSERT_TRUE(
+            LoadAndWait(MakeCfg({Rec(EOT_Stone, "stone", -1.5f, 0), Rec(EOT_Stone, "wood", 1.5f, 0)})));
         Frames(1);
         KindLog::events.clear();
     }
@@ -73,9 +78,11 @@ TEST_F(Touch_, DoubleTapsWithinHalfASecondOfRealTime) {
     for (auto& c : cases) {
         KindLog::events.clear();
         input->frames.push_back({});
-        for (int i = 0; i < 60; ++i) input->frames.push_back({}); // let any earlier pair expire
+        for (int i = 0; i < 60; ++i)
+            input->frames.push_back({}); // let any earlier pair expire
         Tap({1.5f, 0}, c.gaps[0]);
-        for (size_t i = 1; i < c.gaps.size(); ++i) Tap({1.5f, 0}, c.gaps[i]);
+        for (size_t i = 1; i < c.gaps.size(); ++i)
+            Tap({1.5f, 0}, c.gaps[i]);
         Tap({1.5f, 0});
         Obj<Stone>("wood")->setDoubleCkTime(0);
         Play();
