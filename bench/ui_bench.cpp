@@ -66,8 +66,8 @@ struct Quad {
     std::shared_ptr<engine::Texture> texture;
 };
 
-engine::Ref<engine::GameObject> Element(const std::string& name, engine::Transform* parent, engine::Vec2 lowerLeft,
-                                        engine::Vec2 size) {
+engine::Ref<engine::GameObject> Element(const std::string& name, engine::Transform* parent,
+                                        engine::Vec2 lowerLeft, engine::Vec2 size) {
     auto go = engine::RectTransform::CreateUIObject(name, parent);
     auto& rt = static_cast<engine::RectTransform&>(go->transform());
     rt.setAnchors({0, 0}, {0, 0});
@@ -110,10 +110,11 @@ struct DrawScene {
             auto img = go->AddComponent<engine::Image>();
             img->setSprite(sprite);
             img->setColor(tint);
-            quads.push_back({{pos.x, 1920.0f - pos.y - size.y, size.x, size.y}, ToSdl(tint), sprite->texture()});
+            quads.push_back(
+                {{pos.x, 1920.0f - pos.y - size.y, size.x, size.y}, ToSdl(tint), sprite->texture()});
         }
-        const char* strings[] = {"当前版本:1.0", "第1关", "第2关", "完成", "继续游戏", "Build:42", "得分 1200",
-                                 "返回", "重新开始", "下一关"};
+        const char* strings[] = {"当前版本:1.0", "第1关",     "第2关", "完成",     "继续游戏",
+                                 "Build:42",     "得分 1200", "返回",  "重新开始", "下一关"};
         for (int i = 0; i < kTexts; ++i) {
             engine::Vec2 pos{static_cast<float>(i % 5) * 210.0f, static_cast<float>(i / 5) * 90.0f + 20.0f};
             auto go = Element("txt", &canvas->transform(), pos, {200, 60});
@@ -130,7 +131,8 @@ struct DrawScene {
             float top = 1920.0f - (pos.y + 60.0f);
             quads.push_back({{std::round(pos.x), std::round(top), static_cast<float>(line.width),
                               static_cast<float>(line.height)},
-                             ToSdl(text->color()), line.texture});
+                             ToSdl(text->color()),
+                             line.texture});
         }
     }
     engine::Application app;
@@ -144,8 +146,10 @@ DrawScene& TheDrawScene();
 void UIFrame(benchmark::State& state) {
     DrawScene& s = TheDrawScene();
     size_t renders = engine::TextCache::Shared().renderCount();
-    for (auto _ : state) s.app.Frame();
-    if (engine::TextCache::Shared().renderCount() != renders) state.SkipWithError("text was rasterised again");
+    for (auto _ : state)
+        s.app.Frame();
+    if (engine::TextCache::Shared().renderCount() != renders)
+        state.SkipWithError("text was rasterised again");
     if (s.render->renderer().trianglesThisFrame() < 2 * (kImages + kTexts))
         state.SkipWithError("the UI did not draw every image and text");
 }
@@ -192,7 +196,8 @@ struct EventScene {
         auto canvas = MakeCanvas();
         auto panel = Element("panel", &canvas->transform(), {0, 0}, {1080, 1920});
         for (int i = 0; i < kButtons; ++i) {
-            engine::Vec2 pos{static_cast<float>(i % 20) * 50.0f + 20.0f, static_cast<float>(i / 20) * 50.0f + 400.0f};
+            engine::Vec2 pos{static_cast<float>(i % 20) * 50.0f + 20.0f,
+                             static_cast<float>(i / 20) * 50.0f + 400.0f};
             if (i == 0) pos = {20, 100};
             auto go = Element("btn", &panel->transform(), pos, {40, 40});
             go->AddComponent<engine::Image>();
@@ -247,7 +252,8 @@ void PlainHitTest(benchmark::State& state) {
     EventScene& s = TheEventScene();
     std::vector<std::function<void()>> onClick(s.rects.size());
     int clicks = 0;
-    for (auto& f : onClick) f = [&clicks] { ++clicks; };
+    for (auto& f : onClick)
+        f = [&clicks] { ++clicks; };
     auto top = [&](engine::Vec2 p) {
         for (size_t i = s.rects.size(); i-- > 0;) {
             const engine::PixelRect& r = s.rects[i];

@@ -48,12 +48,17 @@ void Button::OnPointerClick(PointerEventData&) {
 void Button::UpdateTint() {
     Graphic* g = targetGraphic().Get();
     if (!g) return;
-    if (!isActiveAndEnabled()) g->setTint(Color::White());
-    else if (!IsInteractable()) g->setTint(disabledColor);
-    else g->setTint(pressed_ ? pressedColor : normalColor);
+    if (!isActiveAndEnabled())
+        g->setTint(Color::White());
+    else if (!IsInteractable())
+        g->setTint(disabledColor);
+    else
+        g->setTint(pressed_ ? pressedColor : normalColor);
 }
 
-void Button::OnEnable() { UpdateTint(); }
+void Button::OnEnable() {
+    UpdateTint();
+}
 
 void Button::OnDisable() {
     pressed_ = false;
@@ -61,7 +66,9 @@ void Button::OnDisable() {
 }
 
 // Canvas groups above can change at any time; follow them.
-void Button::LateUpdate() { UpdateTint(); }
+void Button::LateUpdate() {
+    UpdateTint();
+}
 
 void Button::Reflect(FieldVisitor& v) {
     Behaviour::Reflect(v);

@@ -24,7 +24,8 @@ std::vector<Canvas*>& Listed() {
 // Where an object sits in the loaded scenes, for hierarchy order between canvases.
 std::vector<int> HierarchyPath(const GameObject* g) {
     std::vector<int> path;
-    for (; g; g = g->parent()) path.push_back(g->siblingIndex());
+    for (; g; g = g->parent())
+        path.push_back(g->siblingIndex());
     std::reverse(path.begin(), path.end());
     return path;
 }
@@ -37,7 +38,9 @@ int SceneIndex(const GameObject* g) {
 }
 } // namespace
 
-Canvas::~Canvas() { Unlist(); }
+Canvas::~Canvas() {
+    Unlist();
+}
 
 RectTransform* Canvas::rectTransform() const {
     return gameObject() ? ComponentCast::To<RectTransform>(&gameObject()->transform()) : nullptr;
@@ -125,7 +128,8 @@ std::vector<Canvas*> Canvas::RootCanvasesInOrder() {
     });
     std::vector<Canvas*> out;
     out.reserve(keyed.size());
-    for (auto& k : keyed) out.push_back(k.canvas);
+    for (auto& k : keyed)
+        out.push_back(k.canvas);
     return out;
 }
 
@@ -150,8 +154,10 @@ void Canvas::Reflect(FieldVisitor& v) {
     v("sortingOrder", sortingOrder_);
     v("renderMode", mode);
     if (v.reading()) {
-        if (mode == 0 || mode == 1) renderMode_ = static_cast<RenderMode>(mode);
-        else Log::Error("Canvas: unknown renderMode " + std::to_string(mode) + "; kept the last one");
+        if (mode == 0 || mode == 1)
+            renderMode_ = static_cast<RenderMode>(mode);
+        else
+            Log::Error("Canvas: unknown renderMode " + std::to_string(mode) + "; kept the last one");
     }
 }
 
@@ -168,8 +174,12 @@ void Canvas::OnEnable() {
     if (rectTransform() && isRootCanvas()) UpdateRoot(ScreenSize());
 }
 
-void Canvas::OnDisable() { Unlist(); }
-void Canvas::OnDestroy() { Unlist(); }
+void Canvas::OnDisable() {
+    Unlist();
+}
+void Canvas::OnDestroy() {
+    Unlist();
+}
 
 void Canvas::Unlist() {
     UIGraph::Shared().Invalidate();

@@ -18,7 +18,9 @@ void CanvasScaler::setReferenceResolution(Vec2 r) {
     reference_ = r;
 }
 
-void CanvasScaler::setMatchWidthOrHeight(float m) { match_ = std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.0f; }
+void CanvasScaler::setMatchWidthOrHeight(float m) {
+    match_ = std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.0f;
+}
 
 void CanvasScaler::setScaleFactor(float s) {
     if (!(s > 0) || !std::isfinite(s)) {
@@ -46,8 +48,10 @@ void CanvasScaler::Reflect(FieldVisitor& v) {
     v("matchWidthOrHeight", match);
     v("scaleFactor", factor);
     if (!v.reading()) return;
-    if (mode == 0 || mode == 1) mode_ = static_cast<ScaleMode>(mode);
-    else Log::Error("CanvasScaler: unknown uiScaleMode " + std::to_string(mode) + "; kept the last one");
+    if (mode == 0 || mode == 1)
+        mode_ = static_cast<ScaleMode>(mode);
+    else
+        Log::Error("CanvasScaler: unknown uiScaleMode " + std::to_string(mode) + "; kept the last one");
     if (reference != reference_) setReferenceResolution(reference);
     setMatchWidthOrHeight(match);
     if (factor != scaleFactor_) setScaleFactor(factor);

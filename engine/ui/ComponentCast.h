@@ -14,13 +14,13 @@ namespace engine {
 // object) is the same for every object of one concrete type. Main thread only.
 class ComponentCast {
 public:
-    template <class T>
-    static T* To(Component* c) {
+    template <class T> static T* To(Component* c) {
         if (!c) return nullptr;
         const std::type_info* type = &typeid(*c);
         auto& known = Known<T>();
         for (auto& [t, offset] : known)
-            if (t == type) return offset == kNot ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+            if (t == type)
+                return offset == kNot ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
         T* cast = dynamic_cast<T*>(c);
         known.emplace_back(type, cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(c) : kNot);
         return cast;
@@ -28,8 +28,7 @@ public:
 
 private:
     static constexpr std::ptrdiff_t kNot = static_cast<std::ptrdiff_t>(1) << 40;
-    template <class T>
-    static std::vector<std::pair<const std::type_info*, std::ptrdiff_t>>& Known() {
+    template <class T> static std::vector<std::pair<const std::type_info*, std::ptrdiff_t>>& Known() {
         static std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> known;
         return known;
     }

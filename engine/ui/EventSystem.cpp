@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/ComponentCast.h"
 #include "engine/ui/UIGraph.h"
 
@@ -30,7 +31,9 @@ public:
 EventSystem::EventSystem() : source_(std::make_shared<InputPointer>()) {}
 EventSystem::EventSystem(std::shared_ptr<PointerSource> source) : source_(std::move(source)) {}
 
-void EventSystem::SetPointerSource(std::shared_ptr<PointerSource> source) { source_ = std::move(source); }
+void EventSystem::SetPointerSource(std::shared_ptr<PointerSource> source) {
+    source_ = std::move(source);
+}
 
 EventSystem* EventSystem::Current() {
     return Application::HasCurrent() ? Application::Current().GetSystem<EventSystem>() : nullptr;
@@ -53,6 +56,11 @@ GameObject* EventSystem::RaycastAt(Vec2 p) {
 }
 
 void EventSystem::OnInput() {
+    // Keeps the canvases' world placement current in runs that draw nothing (a camera canvas
+    // follows its camera).
+    const Vec2 screen = Canvas::ScreenSize();
+    for (Canvas* c : Canvas::RootCanvasesInOrder())
+        c->UpdateRoot(screen);
     if (source_) Process(source_->Read());
 }
 
@@ -76,7 +84,8 @@ GameObject* EventSystem::FindHandler(GameObject* object, unsigned mask) {
     return found;
 }
 
-void EventSystem::FindHandlers(GameObject* object, unsigned maskA, GameObject*& a, unsigned maskB, GameObject*& b) {
+void EventSystem::FindHandlers(GameObject* object, unsigned maskA, GameObject*& a, unsigned maskB,
+                               GameObject*& b) {
     a = nullptr;
     if (maskB) b = nullptr;
     for (GameObject* g = object; g && (!a || (maskB && !b)); g = g->parent()) {
@@ -100,8 +109,10 @@ bool EventSystem::Send(GameObject* object, PointerHandler::Event event, PointerE
     for (auto& c : object->components()) {
         auto* h = ComponentCast::To<PointerHandler>(c.get());
         if (!h || !(h->pointerEvents() & event)) continue;
-        if (count < nearby.size()) nearby[count] = c;
-        else more.push_back(c);
+        if (count < nearby.size())
+            nearby[count] = c;
+        else
+            more.push_back(c);
         ++count;
     }
     bool any = false;
@@ -111,13 +122,26 @@ bool EventSystem::Send(GameObject* object, PointerHandler::Event event, PointerE
         auto* h = ComponentCast::To<PointerHandler>(c);
         any = true;
         switch (event) {
-        case PointerHandler::kPointerDown: h->OnPointerDown(data); break;
-        case PointerHandler::kPointerUp: h->OnPointerUp(data); break;
-        case PointerHandler::kPointerClick: h->OnPointerClick(data); break;
-        case PointerHandler::kBeginDrag: h->OnBeginDrag(data); break;
-        case PointerHandler::kDrag: h->OnDrag(data); break;
-        case PointerHandler::kEndDrag: h->OnEndDrag(data); break;
-        default: break;
+        case PointerHandler::kPointerDown:
+            h->OnPointerDown(data);
+            break;
+        case PointerHandler::kPointerUp:
+            h->OnPointerUp(data);
+            break;
+        case PointerHandler::kPointerClick:
+            h->OnPointerClick(data);
+            break;
+        case PointerHandler::kBeginDrag:
+            h->OnBeginDrag(data);
+            break;
+        case PointerHandler::kDrag:
+            h->OnDrag(data);
+            break;
+        case PointerHandler::kEndDrag:
+            h->OnEndDrag(data);
+            break;
+        default:
+            break;
         }
     }
     return any;
@@ -128,8 +152,8 @@ void EventSystem::BeginPress(Vec2 p) {
     data_.position = data_.pressPosition = p;
     GameObject* hit = RaycastAt(p);
     GameObject *press = nullptr, *drag = nullptr;
-    FindHandlers(hit, PointerHandler::kPointerDown | PointerHandler::kPointerClick, press, PointerHandler::kDrags,
-                 drag);
+    FindHandlers(hit, PointerHandler::kPointerDown | PointerHandler::kPointerClick, press,
+                 PointerHandler::kDrags, drag);
     data_.hit = hit ? RefTo(hit) : Ref<GameObject>();
     data_.pointerPress = press ? RefTo(press) : Ref<GameObject>();
     data_.pointerDrag = drag ? RefTo(drag) : Ref<GameObject>();

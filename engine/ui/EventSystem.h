@@ -52,7 +52,8 @@ public:
 
 private:
     // Both searches in one walk up (maskB 0: only the first).
-    static void FindHandlers(GameObject* object, unsigned maskA, GameObject*& a, unsigned maskB, GameObject*& b);
+    static void FindHandlers(GameObject* object, unsigned maskA, GameObject*& a, unsigned maskB,
+                             GameObject*& b);
     void BeginPress(Vec2 position);
     void MovePress(Vec2 position);
     void EndPress(Vec2 position);

@@ -1,7 +1,10 @@
 #include "engine/ui/Graphic.h"
 
+#include <string>
+
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/ui/ComponentCast.h"
 #include "engine/ui/RectTransform.h"
 
@@ -13,6 +16,14 @@ RectTransform* Graphic::rectTransform() const {
 
 Color Graphic::DrawColor(float opacity) const {
     return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a * opacity};
+}
+
+void Graphic::OnEnable() {
+    if (rectTransform() || warned_) return;
+    warned_ = true;
+    Log::Error(
+        std::string(TypeName()) + " on '" + gameObject()->name() +
+        "' needs a RectTransform (\"rect\" in its template, or RectTransform::CreateUIObject); not drawn");
 }
 
 void Graphic::Reflect(FieldVisitor& v) {

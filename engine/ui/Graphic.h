@@ -30,6 +30,8 @@ public:
     virtual void Draw(Renderer& renderer, const Mat4& toScreen, float opacity) = 0;
 
     void Reflect(FieldVisitor& v) override;
+    // Logs, once per component, an element without a RectTransform (it is never drawn).
+    void OnEnable() override;
 
 protected:
     // color × tint × opacity.
@@ -38,6 +40,7 @@ protected:
 private:
     Color color_ = Color::White();
     Color tint_ = Color::White();
+    bool warned_ = false;
 };
 
 } // namespace engine

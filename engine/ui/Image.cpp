@@ -14,9 +14,13 @@
 
 namespace engine {
 namespace {
-Vec2 ToScreen(const Mat4& m, float x, float y) { return Vec2(m * Vec4(x, y, 0.0f, 1.0f)); }
+Vec2 ToScreen(const Mat4& m, float x, float y) {
+    return Vec2(m * Vec4(x, y, 0.0f, 1.0f));
+}
 
-int OriginCount(Image::FillMethod m) { return m == Image::FillMethod::Radial360 ? 4 : 2; }
+int OriginCount(Image::FillMethod m) {
+    return m == Image::FillMethod::Radial360 ? 4 : 2;
+}
 
 // Names or numbers, as people write them in templates.
 template <class E>
@@ -41,11 +45,14 @@ bool ReadEnum(const nlohmann::json& j, std::initializer_list<std::pair<const cha
 }
 } // namespace
 
-void Image::setFillAmount(float amount) { fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f); }
+void Image::setFillAmount(float amount) {
+    fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
 
 void Image::setFillOrigin(int origin) {
     if (origin < 0 || origin >= OriginCount(fillMethod_)) {
-        Log::Error("Image: fill origin " + std::to_string(origin) + " does not exist for this fill method; 0 used");
+        Log::Error("Image: fill origin " + std::to_string(origin) +
+                   " does not exist for this fill method; 0 used");
         origin = 0;
     }
     fillOrigin_ = origin;
@@ -76,8 +83,10 @@ void Image::Draw(Renderer& renderer, const Mat4& m, float opacity) {
         }
         if (fillMethod_ == FillMethod::Horizontal) {
             float w = rc.width * f;
-            if (fillOrigin_ == 0) part = {rc.x, rc.y, w, rc.height};
-            else part = {rc.xMax() - w, rc.y, w, rc.height};
+            if (fillOrigin_ == 0)
+                part = {rc.x, rc.y, w, rc.height};
+            else
+                part = {rc.xMax() - w, rc.y, w, rc.height};
             if (fillOrigin_ != 0) src.x += src.w * (1.0f - f);
             src.w *= f;
         } else if (fillMethod_ == FillMethod::Vertical) {
@@ -162,7 +171,8 @@ void Image::Reflect(FieldVisitor& v) {
         type_ = Type::Simple;
     }
     if (!ReadEnum(method, {{"Horizontal", 0}, {"Vertical", 1}, {"Radial360", 4}}, fillMethod_)) {
-        Log::Error("Image: unknown fillMethod " + method.dump() + " (Horizontal, Vertical or Radial360); "
+        Log::Error("Image: unknown fillMethod " + method.dump() +
+                   " (Horizontal, Vertical or Radial360); "
                    "Radial360 used");
         fillMethod_ = FillMethod::Radial360;
     }

@@ -9,9 +9,9 @@ namespace engine {
 // are reference pixels of the screen, origin top-left, y down (as input reports them); use
 // RectTransform::ScreenToLocal to get an element's own coordinates.
 struct PointerEventData {
-    Vec2 position{0, 0};      // now
-    Vec2 pressPosition{0, 0}; // where the press began
-    Vec2 delta{0, 0};         // since the last event of this press
+    Vec2 position{0, 0};          // now
+    Vec2 pressPosition{0, 0};     // where the press began
+    Vec2 delta{0, 0};             // since the last event of this press
     Ref<GameObject> hit;          // top-most raycast target under the pointer at the press
     Ref<GameObject> pointerPress; // the object handling the press and click, if any
     Ref<GameObject> pointerDrag;  // the object that would take (or took) a drag, if any

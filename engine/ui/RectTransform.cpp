@@ -21,8 +21,10 @@ const GameObject* ParentObject(const Component& c) {
 
 Ref<GameObject> RectTransform::CreateUIObject(const std::string& name, Transform* parent) {
     auto go = GameObject::CreateDetached(name, std::make_shared<RectTransform>());
-    if (parent) go->SetParent(parent->gameObject(), false);
-    else Application::Current().activeScene().AddRoot(go);
+    if (parent)
+        go->SetParent(parent->gameObject(), false);
+    else
+        Application::Current().activeScene().AddRoot(go);
     return Ref<GameObject>(go);
 }
 
@@ -175,8 +177,10 @@ void RectTransform::ApplyChildren(bool syncFirst) {
     if (!gameObject()) return;
     for (auto& child : gameObject()->children()) {
         if (RectTransform* c = RectOf(child.get())) {
-            if (syncFirst) c->SyncSelf();
-            else c->Apply();
+            if (syncFirst)
+                c->SyncSelf();
+            else
+                c->Apply();
         }
     }
 }
@@ -199,8 +203,10 @@ void RectTransform::SyncSelf() const {
     if (ParentObject(*this) != appliedParent_) {
         // Reparented: keeping the local values keeps the layout; keeping the world position
         // moved the element, and the layout follows it.
-        if (moved) self->Adopt();
-        else self->Apply();
+        if (moved)
+            self->Adopt();
+        else
+            self->Apply();
     } else if (moved) {
         self->Adopt();
     }
@@ -212,8 +218,12 @@ void RectTransform::EnsureSynced() const {
     SyncSelf();
 }
 
-void RectTransform::Awake() { EnsureSynced(); }
-void RectTransform::OnEnable() { EnsureSynced(); }
+void RectTransform::Awake() {
+    EnsureSynced();
+}
+void RectTransform::OnEnable() {
+    EnsureSynced();
+}
 
 void RectTransform::Reflect(FieldVisitor& v) {
     if (!v.reading()) EnsureSynced();

@@ -55,7 +55,9 @@ float ScrollRect::NormalizedAt(int axis) const {
     return (vb.min()[axis] - cb.min()[axis]) / hidden;
 }
 
-Vec2 ScrollRect::normalizedPosition() const { return {NormalizedAt(0), NormalizedAt(1)}; }
+Vec2 ScrollRect::normalizedPosition() const {
+    return {NormalizedAt(0), NormalizedAt(1)};
+}
 
 void ScrollRect::setNormalizedPosition(Vec2 p) {
     SetNormalizedAt(p.x, 0);
@@ -66,8 +68,8 @@ void ScrollRect::SetNormalizedAt(float value, int axis) {
     RectTransform* c = content_.Get();
     if (!c || !viewport()) return;
     if (!std::isfinite(value)) {
-        Log::Error("ScrollRect on '" + gameObject()->name() + "': normalized position " + std::to_string(value) +
-                   " ignored");
+        Log::Error("ScrollRect on '" + gameObject()->name() + "': normalized position " +
+                   std::to_string(value) + " ignored");
         return;
     }
     if (movementType == MovementType::Clamped) value = std::clamp(value, 0.0f, 1.0f);
@@ -91,8 +93,10 @@ Vec2 ScrollRect::ClampOffset(Vec2 delta) const {
         if (!axes[axis]) continue;
         float lo = cb.min()[axis] + delta[axis], hi = cb.max()[axis] + delta[axis];
         float minOffset = vb.min()[axis] - lo, maxOffset = vb.max()[axis] - hi;
-        if (minOffset < -0.001f) offset[axis] = minOffset;
-        else if (maxOffset > 0.001f) offset[axis] = maxOffset;
+        if (minOffset < -0.001f)
+            offset[axis] = minOffset;
+        else if (maxOffset > 0.001f)
+            offset[axis] = maxOffset;
     }
     return offset;
 }
@@ -204,7 +208,8 @@ void ScrollRect::Reflect(FieldVisitor& v) {
     if (movement == 0 || movement == 2) {
         movementType = static_cast<MovementType>(movement);
     } else {
-        Log::Error("ScrollRect: movementType " + std::to_string(movement) + " not supported (0 Unrestricted, "
+        Log::Error("ScrollRect: movementType " + std::to_string(movement) +
+                   " not supported (0 Unrestricted, "
                    "2 Clamped); Clamped used");
         movementType = MovementType::Clamped;
     }

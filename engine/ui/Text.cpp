@@ -11,8 +11,9 @@
 
 namespace engine {
 namespace {
-constexpr const char* kAlignmentNames[9] = {"UpperLeft", "UpperCenter", "UpperRight",   "MiddleLeft", "MiddleCenter",
-                                            "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+constexpr const char* kAlignmentNames[9] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                            "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                            "LowerLeft",  "LowerCenter",  "LowerRight"};
 }
 
 void Text::setText(std::string text) {
@@ -57,7 +58,8 @@ void Text::EnsureLines() {
 Vec2 Text::preferredSize() {
     EnsureLines();
     int widest = 0;
-    for (auto& l : lines_) widest = std::max(widest, l.width);
+    for (auto& l : lines_)
+        widest = std::max(widest, l.width);
     float skip = static_cast<float>(lineSkip_) * lineSpacing_;
     return {static_cast<float>(widest), lines_.empty() ? 0.0f : skip * static_cast<float>(lines_.size())};
 }
@@ -83,7 +85,8 @@ void Text::Draw(Renderer& renderer, const Mat4& m, float opacity) {
         std::array<Vec2, 4> q{at(x, y), at(x + w, y), at(x + w, y - h), at(x, y - h)};
         // Whole pixels keep unscaled glyphs sharp.
         Vec2 snap = glm::round(q[0]) - q[0];
-        for (auto& p : q) p += snap;
+        for (auto& p : q)
+            p += snap;
         renderer.DrawQuad(l.texture.get(), q, c);
     }
 }

@@ -38,7 +38,8 @@ TextCache::~TextCache() {
     lines_.clear();
     index_.clear();
     if (!TTF_WasInit()) return; // someone shut SDL_ttf down already, and the fonts with it
-    for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [size, font] : fonts_)
+        TTF_CloseFont(font);
     fonts_.clear();
     if (g_weStartedTtf) TTF_Quit();
 }

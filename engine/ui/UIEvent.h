@@ -12,8 +12,7 @@ namespace engine {
 // A list of listeners that a UI element calls (a button's onClick, a scroll view's
 // onValueChanged). Listeners may add or remove listeners while being called: the call goes to
 // the listeners present when it started, minus any removed meanwhile.
-template <class... Args>
-class UIEvent {
+template <class... Args> class UIEvent {
 public:
     using Listener = std::function<void(Args...)>;
 
@@ -29,12 +28,14 @@ public:
         Compact();
     }
     void RemoveAllListeners() {
-        for (auto& l : listeners_) l.fn = nullptr;
+        for (auto& l : listeners_)
+            l.fn = nullptr;
         Compact();
     }
     size_t listenerCount() const {
         size_t n = 0;
-        for (auto& l : listeners_) n += l.fn ? 1 : 0;
+        for (auto& l : listeners_)
+            n += l.fn ? 1 : 0;
         return n;
     }
 

@@ -15,7 +15,9 @@
 
 namespace engine {
 namespace {
-float Cross(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+float Cross(Vec2 a, Vec2 b, Vec2 p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 // Inside a convex quad given in order (either winding), edges included.
 bool InQuad(const std::array<Vec2, 4>& q, Vec2 p) {
@@ -28,7 +30,9 @@ bool InQuad(const std::array<Vec2, 4>& q, Vec2 p) {
     return !(neg && pos);
 }
 
-bool Inside(const PixelRect& r, Vec2 p) { return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h; }
+bool Inside(const PixelRect& r, Vec2 p) {
+    return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h;
+}
 } // namespace
 
 UIGraph& UIGraph::Shared() {
@@ -76,7 +80,8 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
         e.toScreen = walk.worldToScreen * rt->localToWorldMatrix();
         const Rect& r = rt->layoutRect();
         auto at = [&](float x, float y) { return Vec2(e.toScreen * Vec4(x, y, 0.0f, 1.0f)); };
-        e.corners = {at(r.xMin(), r.yMax()), at(r.xMax(), r.yMax()), at(r.xMax(), r.yMin()), at(r.xMin(), r.yMin())};
+        e.corners = {at(r.xMin(), r.yMax()), at(r.xMax(), r.yMax()), at(r.xMax(), r.yMin()),
+                     at(r.xMin(), r.yMin())};
         Vec2 lo = e.corners[0], hi = e.corners[0];
         for (auto& p : e.corners) {
             lo = glm::min(lo, p);

@@ -17,11 +17,11 @@ class Renderer;
 struct UIElement {
     Graphic* graphic = nullptr; // valid while `ref` is
     Ref<Graphic> ref;
-    Mat4 toScreen{1.0f};                // element space → screen
-    std::array<Vec2, 4> corners{};      // of its rectangle on screen
-    PixelRect bounds;                   // around the corners
-    PixelRect clip;                     // the masks above it (when clipped)
-    float opacity = 1.0f;               // from the canvas groups above
+    Mat4 toScreen{1.0f};           // element space → screen
+    std::array<Vec2, 4> corners{}; // of its rectangle on screen
+    PixelRect bounds;              // around the corners
+    PixelRect clip;                // the masks above it (when clipped)
+    float opacity = 1.0f;          // from the canvas groups above
     bool clipped = false;
     bool axisAligned = true;
     bool draw = true;    // false for a mask that hides its own graphic, or when clipped away

@@ -39,9 +39,10 @@ struct ScrollScene {
         scroll = view->AddComponent<ScrollRect>();
         scroll->vertical = false;
         content = f.Element("content", {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {1800, 0}, &view->transform());
-        scroll->setContent(Ref<RectTransform>(std::static_pointer_cast<RectTransform>(
-            content->transform().shared_from_this())));
-        button = f.Element("button", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {50, 0}, {200, 100}, &content->transform());
+        scroll->setContent(Ref<RectTransform>(
+            std::static_pointer_cast<RectTransform>(content->transform().shared_from_this())));
+        button =
+            f.Element("button", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {50, 0}, {200, 100}, &content->transform());
         button->AddComponent<Image>();
         btn = button->AddComponent<Button>();
     }
@@ -117,7 +118,8 @@ TEST(EventSystem, PressGoesToTheTopMostRaycastTarget) {
         int below, above;
     } steps[] = {
         {"later sibling is on top", [] {}, 0, 1},
-        {"no raycast target: passes through", [&] { above->GetComponent<Image>()->raycastTarget = false; }, 1, 1},
+        {"no raycast target: passes through", [&] { above->GetComponent<Image>()->raycastTarget = false; }, 1,
+         1},
         {"target again", [&] { above->GetComponent<Image>()->raycastTarget = true; }, 1, 2},
         {"group that lets the pointer through",
          [&] { above->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, 2, 2},
@@ -127,10 +129,12 @@ TEST(EventSystem, PressGoesToTheTopMostRaycastTarget) {
              above->SetActive(false);
          },
          3, 2},
-        {"moved to the back", [&] {
+        {"moved to the back",
+         [&] {
              above->SetActive(true);
              above->transform().SetAsFirstSibling();
-         }, 4, 2},
+         },
+         4, 2},
     };
     for (auto& s : steps) {
         s.change();
@@ -251,14 +255,18 @@ TEST(ScrollRect, NormalizedPositionMapsTheContentRange) {
     UIFixture f;
     auto view = f.Box("view", {0, 0}, {600, 400});
     auto scroll = view->AddComponent<ScrollRect>();
-    auto content = f.Element("content", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1800, 1000}, &view->transform());
-    scroll->setContent(Ref<RectTransform>(std::static_pointer_cast<RectTransform>(
-        content->transform().shared_from_this())));
+    auto content =
+        f.Element("content", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1800, 1000}, &view->transform());
+    scroll->setContent(
+        Ref<RectTransform>(std::static_pointer_cast<RectTransform>(content->transform().shared_from_this())));
     struct Case {
         Vec2 normalized;
         Vec2 anchored; // content centre from the view centre
     } cases[] = {
-        {{0, 0}, {600, 300}}, {{1, 1}, {-600, -300}}, {{0.5f, 0.5f}, {0, 0}}, {{0.25f, 1}, {300, -300}},
+        {{0, 0}, {600, 300}},
+        {{1, 1}, {-600, -300}},
+        {{0.5f, 0.5f}, {0, 0}},
+        {{0.25f, 1}, {300, -300}},
     };
     for (auto& c : cases) {
         scroll->setNormalizedPosition(c.normalized);

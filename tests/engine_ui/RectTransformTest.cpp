@@ -16,6 +16,7 @@ void ExpectRect(const Rect& got, const Rect& want, const std::string& what) {
 // Under the 1080 × 1920 canvas (world = screen pixels, origin lower-left), and under a parent
 // box whose lower-left corner sits at (100, 200) and whose size is 400 × 300.
 TEST(RectTransformLayout, TableOfAnchorsPivotsAndOffsets) {
+    // clang-format off
     struct Case {
         const char* name;
         bool nested;
@@ -47,6 +48,7 @@ TEST(RectTransformLayout, TableOfAnchorsPivotsAndOffsets) {
         {"nested centre, moved", true, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {-30, 40}, {20, 10},
          {-10, -5, 20, 10}, {170, 190}, {260, 385}, {280, 395}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         UIFixture f;
         auto parent = f.Element("parent", {0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300});
@@ -87,7 +89,8 @@ TEST(RectTransformLayout, OffsetsAreTheEdgesFromTheAnchors) {
 TEST(RectTransformLayout, ParentResizeMovesAndResizesChildren) {
     UIFixture f;
     auto parent = f.Element("parent", {0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300});
-    auto stretched = f.Element("stretched", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}, &parent->transform());
+    auto stretched =
+        f.Element("stretched", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}, &parent->transform());
     auto corner = f.Element("corner", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10}, &parent->transform());
     auto grandchild = f.Element("grand", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, &stretched->transform());
 
@@ -174,13 +177,14 @@ TEST(CanvasScaler, ScaleFactorFollowsTheScreen) {
         float match;
         float scale;
     } cases[] = {
-        {{1080, 1920}, 0, 1}, {{540, 960}, 0, 0.5f}, {{2160, 1920}, 0, 2},
+        {{1080, 1920}, 0, 1}, {{540, 960}, 0, 0.5f},  {{2160, 1920}, 0, 2},
         {{2160, 1920}, 1, 1}, {{2160, 960}, 0.5f, 1}, {{1080, 3840}, 0.5f, 1.41421356f},
     };
     CanvasScaler s;
     for (auto& c : cases) {
         s.setMatchWidthOrHeight(c.match);
-        EXPECT_NEAR(s.ScaleFor(c.screen), c.scale, 1e-4) << c.screen.x << "x" << c.screen.y << " match " << c.match;
+        EXPECT_NEAR(s.ScaleFor(c.screen), c.scale, 1e-4)
+            << c.screen.x << "x" << c.screen.y << " match " << c.match;
     }
     s.setUiScaleMode(CanvasScaler::ScaleMode::ConstantPixelSize);
     s.setScaleFactor(2);
@@ -216,6 +220,9 @@ TEST(Canvas, NeedsARectTransform) {
     UIFixture f;
     auto plain = GameObject::Create("plain");
     plain->AddComponent<Canvas>();
-    EXPECT_TRUE(f.Logged("needs a RectTransform"));
-    f.Frames(1); // drawing and routing skip it
+    EXPECT_TRUE(f.Logged("Canvas on 'plain' needs a RectTransform"));
+    auto img = GameObject::Create("flat", &f.root());
+    img->AddComponent<Image>();
+    EXPECT_TRUE(f.Logged("Image on 'flat' needs a RectTransform"));
+    f.Frames(1); // drawing and routing skip them
 }

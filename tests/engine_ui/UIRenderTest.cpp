@@ -21,7 +21,9 @@ namespace {
 struct Rgb {
     int r, g, b;
 };
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 Rgb PixelAt(SDL_Surface* s, int x, int y) {
     Uint8 r, g, b, a;
@@ -35,10 +37,12 @@ Rgb Of(const Color& c) {
 }
 // a over b at opacity `alpha`.
 Color Over(const Color& a, const Color& b, float alpha) {
-    return {a.r * alpha + b.r * (1 - alpha), a.g * alpha + b.g * (1 - alpha), a.b * alpha + b.b * (1 - alpha), 1};
+    return {a.r * alpha + b.r * (1 - alpha), a.g * alpha + b.g * (1 - alpha), a.b * alpha + b.b * (1 - alpha),
+            1};
 }
 bool Near(Rgb a, Rgb b, int tolerance = 4) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 std::shared_ptr<Texture> MakeTexture(int w, int h, const std::function<SDL_Color(int, int)>& at) {
@@ -46,7 +50,8 @@ std::shared_ptr<Texture> MakeTexture(int w, int h, const std::function<SDL_Color
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             SDL_Color c = at(x, y);
-            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
         }
     auto t = Texture::FromSurface(s, "generated");
     SDL_FreeSurface(s);
@@ -79,7 +84,8 @@ struct DrawnUI : UIFixture {
 
 // The test panel, as content: positions are lower-left corners in canvas units (y up), so an
 // element at (x, y) of height h covers screen rows 1920 − y − h to 1920 − y.
-const char* kPanel = R"({"name": "panel", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+const char* kPanel =
+    R"({"name": "panel", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
   "components": [{"type": "Image", "color": [0.1, 0.2, 0.4, 1]}],
   "children": [
     {"name": "image", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
@@ -171,7 +177,8 @@ TEST(UIRender, TestPanelShowsEachElementWhereAndHowItShould) {
     };
     for (auto& p : probes) {
         Rgb got = PixelAt(shot, p.x, p.y);
-        EXPECT_TRUE(Near(got, p.want)) << p.what << " at " << p.x << "," << p.y << ": " << got << " want " << p.want;
+        EXPECT_TRUE(Near(got, p.want))
+            << p.what << " at " << p.x << "," << p.y << ": " << got << " want " << p.want;
     }
 
     // The text: light pixels only inside its box, centred on it.
@@ -195,13 +202,8 @@ TEST(UIRender, TestPanelShowsEachElementWhereAndHowItShould) {
 }
 
 TEST(UIRender, TextAlignmentPlacesTheLinesInTheRectangle) {
-    struct Case {
-        Text::Alignment align;
-        int wantX, wantY; // centre of the drawn pixels, screen
-    } cases[] = {
-        {Text::Alignment::UpperLeft, -1, -1}, {Text::Alignment::MiddleCenter, 540, 960},
-        {Text::Alignment::LowerRight, -1, -1},
-    };
+    const Text::Alignment aligns[] = {Text::Alignment::UpperLeft, Text::Alignment::MiddleCenter,
+                                      Text::Alignment::LowerRight};
     // Box: screen x 340–740, y 860–1060.
     struct Extent {
         int minX = 10000, maxX = -1, minY = 10000, maxY = -1;
@@ -212,7 +214,7 @@ TEST(UIRender, TextAlignmentPlacesTheLinesInTheRectangle) {
         auto text = box->AddComponent<Text>();
         text->setText("当前\n版本");
         text->setFontSize(40);
-        text->setAlignment(cases[i].align);
+        text->setAlignment(aligns[i]);
         f.Frames(1);
         SDL_Surface* shot = f.Shot();
         ASSERT_TRUE(shot);
@@ -245,8 +247,8 @@ TEST(TextCache, RepeatedStringsAreRenderedOnce) {
     size_t before = TextCache::Shared().renderCount();
     std::vector<Ref<Text>> texts;
     for (int i = 0; i < 100; ++i) {
-        auto go = f.Element("t" + std::to_string(i), {0, 0}, {0, 0}, {0, 0}, {float(i % 10) * 100, float(i / 10) * 100},
-                            {100, 40});
+        auto go = f.Element("t" + std::to_string(i), {0, 0}, {0, 0}, {0, 0},
+                            {float(i % 10) * 100, float(i / 10) * 100}, {100, 40});
         auto t = go->AddComponent<Text>();
         t->setText(i % 2 ? "当前版本:1.0" : "第" + std::to_string(i % 5) + "关\n完成");
         t->setFontSize(24);
@@ -300,6 +302,7 @@ TEST(UIRender, FillMethodsOriginsAndDirections) {
         int x, y;
         bool lit;
     };
+    // clang-format off
     struct Case {
         const char* what;
         Image::FillMethod method;
@@ -320,6 +323,7 @@ TEST(UIRender, FillMethodsOriginsAndDirections) {
         {"radial from the left, clockwise", Image::FillMethod::Radial360, 3, true,
          {{450, 940, true}, {520, 870, true}, {450, 980, false}, {560, 870, false}}},
     };
+    // clang-format on
     for (auto& c : cases) {
         DrawnUI f;
         auto img = f.Box("fill", {0, 0}, {200, 200})->GetComponent<Image>();

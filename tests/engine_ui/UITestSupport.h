@@ -99,7 +99,8 @@ struct UIFixture {
         Release(p);
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) app.Frame();
+        for (int i = 0; i < n; ++i)
+            app.Frame();
     }
     bool Logged(const std::string& part) const {
         for (auto& e : errors)
@@ -119,7 +120,9 @@ struct UIFixture {
 inline engine::RectTransform& RT(const engine::Ref<engine::GameObject>& go) {
     return static_cast<engine::RectTransform&>(go->transform());
 }
-inline engine::RectTransform& RT(engine::GameObject* go) { return static_cast<engine::RectTransform&>(go->transform()); }
+inline engine::RectTransform& RT(engine::GameObject* go) {
+    return static_cast<engine::RectTransform&>(go->transform());
+}
 
 // A template from JSON text, with the test failing on a parse error.
 inline std::shared_ptr<engine::Template> TemplateOf(const std::string& json) {
