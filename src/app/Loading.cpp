@@ -81,9 +81,10 @@ Ref<Loading> Loading::CreateDefault(engine::Transform* tsParent) {
     bar->setFillOrigin(0);
     bar->setFillAmount(0);
 
-    // The same slide upwards as the template's clip, finished well inside the 900 ms.
+    // The same slide upwards as the template's clip: past the top of screens up to 3000 canvas units
+    // tall, finished well inside the 900 ms.
     auto clip = std::make_shared<engine::AnimationClip>("hide");
-    clip->SetCurve("localPosition.y", engine::AnimationCurve({{0, 0, 0, 0}, {0.7f, 2000, 5700, 5700}}));
+    clip->SetCurve("localPosition.y", engine::AnimationCurve({{0, 0, 0, 0}, {0.7f, 3000, 8500, 8500}}));
     Ref<engine::Animation> anim = root->AddComponent<engine::Animation>();
     anim->setPlayAutomatically(false);
     anim->setClip(clip);

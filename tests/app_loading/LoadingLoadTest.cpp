@@ -109,7 +109,7 @@ TEST_F(PackagedContent, TheLoadingTemplateArrivesCompleteAndRunsToTheEnd) {
     FramesUntil([&] { return codes.size() == 2; }, 120);
     EXPECT_EQ(codes, (std::vector<int>{0, 1}));
     EXPECT_FALSE(lo->gameObject()->activeSelf());
-    EXPECT_GT(lo->gameObject()->transform().localPosition().y, 1900.0f) << "slid off the top";
+    EXPECT_GT(lo->gameObject()->transform().localPosition().y, 2999.0f) << "slid off the top";
 }
 
 TEST_F(PackagedContent, AMissingTemplateGivesAPlainScreenThatStillRuns) {
