@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 
 #include "RenderTestSupport.h"
@@ -20,27 +21,52 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 const char* kChildFlag = "BP_RENDER_UNDER_XVFB";
 
-// Without a display the test runs itself again under a virtual X server and reports its result.
-// Returns true when this process is that re-run (or a display was there): go on with the test.
-bool EnsureDisplay() {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The window tests run in a child process of their own: under a virtual X server when there is
+// no display, and, in sanitizer builds, without leak checking, since the X, GL and D-Bus
+// libraries that SDL loads keep allocations to the end of the process (address checks stay on).
+// Returns true in the process that should run the test body; otherwise it ran the child and
+// reported its result.
+bool InWindowProcess() {
     const char* display = std::getenv("DISPLAY");
-    if (display && *display) return true;
+    const bool haveDisplay = display && *display;
     if (std::getenv(kChildFlag)) {
-        ADD_FAILURE() << "xvfb-run gave the test no DISPLAY";
-        return false;
+        if (!haveDisplay) ADD_FAILURE() << "xvfb-run gave the test no DISPLAY";
+        return haveDisplay;
     }
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        ADD_FAILURE() << "no DISPLAY and no xvfb-run (scripts/install-deps.sh installs xvfb)";
-        return false;
+    if (haveDisplay && !kSanitized) return true;
+    std::string cmd = std::string(kChildFlag) + "=1 ";
+    if (kSanitized) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        cmd += "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' ";
+    }
+    if (!haveDisplay) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+            ADD_FAILURE() << "no DISPLAY and no xvfb-run (scripts/install-deps.sh installs xvfb)";
+            return false;
+        }
+        // Parallel test runs each start a server: begin the search for a free number at one of
+        // this process's own, so that two runs seldom race for the same.
+        cmd += "xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) + " -s '-screen 0 1280x1024x24' ";
     }
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string cmd = std::string(kChildFlag) + "=1 xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
-                            "' --gtest_filter=" + info->test_suite_name() + "." + info->name();
+    cmd += "'" + self + "' --gtest_filter='" + info->test_suite_name() + "." + info->name() + "'";
     const int rc = std::system(cmd.c_str());
-    EXPECT_EQ(rc, 0) << "the run under xvfb-run failed: " << cmd;
+    EXPECT_EQ(rc, 0) << "the window run failed: " << cmd;
     return false;
 }
+
+// Ends SDL when a window test is over, releasing what SDL's video start-up holds for the
+// process (its D-Bus connection), which the leak checker would otherwise report.
+struct SdlQuitAtEnd {
+    ~SdlQuitAtEnd() { SDL_Quit(); }
+};
 
 // Mean and largest channel difference over the whole picture.
 void Compare(SDL_Surface* a, SDL_Surface* b, double& mean, int& worst) {
@@ -76,14 +102,21 @@ Surface Half(SDL_Surface* s) {
 
 } // namespace
 
-TEST(WindowBackend, ShowsTheSamePictureAsHeadless) {
-    if (!EnsureDisplay()) return;
+class WindowPicture : public testing::TestWithParam<bool> {};
+
+// With the GPU renderer edges may fall a pixel apart; SDL's software renderer in the window
+// must give exactly the headless pixels.
+TEST_P(WindowPicture, ShowsTheSamePictureAsHeadless) {
+    const bool software = GetParam();
+    if (!InWindowProcess()) return;
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    SdlQuitAtEnd quit;
 
     RenderApp r; // headless, the reference
     auto probes = BuildTestScene();
     WindowOptions options;
     options.vsync = false;
+    options.software = software;
     auto window = RenderSystem::Create(RenderSystem::Mode::Window, options);
     ASSERT_EQ(window->mode(), RenderSystem::Mode::Window) << SDL_GetError();
     auto& backend = dynamic_cast<WindowBackend&>(window->backend());
@@ -103,13 +136,16 @@ TEST(WindowBackend, ShowsTheSamePictureAsHeadless) {
     ASSERT_EQ(shot->w, 1080);
     ASSERT_EQ(shot->h, 1920);
 
-    // The full-size frame: the same scene through the window's renderer ("opengl" or
-    // "software"); edges may fall a pixel apart, interiors must match.
+    // The full-size frame: the same scene through the window's renderer.
     double mean = 0;
     int worst = 0;
     Compare(headless.get(), shot.get(), mean, worst);
     std::printf("window renderer '%s': full frame differs by %.3f on average, %d at most\n",
                 backend.driverName().c_str(), mean, worst);
+    if (software) {
+        EXPECT_EQ(backend.driverName(), "software");
+        EXPECT_EQ(worst, 0);
+    }
     EXPECT_LT(mean, 1.0) << "renderer " << backend.driverName();
     for (const Probe& p : probes)
         EXPECT_LE(Diff(PixelAt(shot.get(), PxX(p.world.x), PxY(p.world.y)), p.expected), 4) << p.what;
@@ -123,6 +159,9 @@ TEST(WindowBackend, ShowsTheSamePictureAsHeadless) {
     Surface half = Half(headless.get());
     Compare(half.get(), seen.get(), mean, worst);
     std::printf("window contents differ from the halved frame by %.3f on average, %d at most\n", mean, worst);
+    if (software) {
+        EXPECT_LE(worst, 1);
+    }
     EXPECT_LT(mean, 2.0);
     for (const Probe& p : probes)
         EXPECT_LE(Diff(PixelAt(seen.get(), PxX(p.world.x) / 2, PxY(p.world.y) / 2), p.expected), 12) << p.what;
@@ -132,9 +171,13 @@ TEST(WindowBackend, ShowsTheSamePictureAsHeadless) {
     EXPECT_EQ(window->WindowToReference({10, 20}), Vec2(20, 40));
 }
 
+INSTANTIATE_TEST_SUITE_P(Renderer, WindowPicture, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "software" : "gpu"; });
+
 TEST(WindowBackend, ResizedWindowLetterboxesThePicture) {
-    if (!EnsureDisplay()) return;
+    if (!InWindowProcess()) return;
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    SdlQuitAtEnd quit;
 
     RenderApp r(RenderSystem::Mode::None);
     AddCamera({1, 1, 1, 1}); // white picture, so the black bars stand out
