@@ -22,7 +22,8 @@ Collider2D::SpriteBoundsProvider& Provider() {
 } // namespace
 
 Collider2D::~Collider2D() {
-    if (world_) world_->RemoveCollider(*this);
+    // Components are disabled before they are destroyed; this is only a safety net.
+    if (world_) world_->RemoveCollider(*this, false);
 }
 
 void Collider2D::SetSpriteBoundsProvider(SpriteBoundsProvider provider) { Provider() = std::move(provider); }

@@ -49,6 +49,9 @@ std::shared_ptr<PhysicsMaterial2D> PhysicsMaterial2D::FromJson(const nlohmann::j
     }
     auto m = std::make_shared<PhysicsMaterial2D>(values[0], values[1]);
     m->setKey(source);
+    // The name is the file's own name: "pymater/ball.asset" → "ball".
+    std::string name = source.substr(source.find_last_of('/') + 1);
+    m->setName(name.substr(0, name.find('.')));
     return m;
 }
 

@@ -20,7 +20,8 @@ public:
     PhysicsMaterial2D(float friction, float bounciness);
 
     // From the data-asset form {"$type":"PhysicsMaterial2D","friction":0.4,"bounciness":0}.
-    // Missing fields keep their defaults. Null (with a logged error naming `source`) when the
+    // Missing fields keep their defaults. The key is `source`, the name its last part without
+    // extension ("pymater/ball" → "ball"). Null (with a logged error naming `source`) when the
     // data is not such an object or a value is not a number ≥ 0.
     static std::shared_ptr<PhysicsMaterial2D> FromJson(const nlohmann::json& data, const std::string& source);
     static std::shared_ptr<PhysicsMaterial2D> Parse(const std::string& text, const std::string& source);

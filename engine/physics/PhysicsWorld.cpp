@@ -71,9 +71,16 @@ void InitPose(BodyLink& link, b2BodyDef& def) {
 
 // Calls `f` for every Behaviour of an active object. Behaviours that are disabled get contact
 // messages too (so one can switch itself on in response).
+bool HasBehaviours(const GameObject* g) {
+    if (!g || !g->activeInHierarchy()) return false;
+    for (auto& c : g->components())
+        if (c->IsBehaviour() && !c->IsDestroyed()) return true;
+    return false;
+}
+
 template <class F>
 void ForEachBehaviour(GameObject* g, F&& f) {
-    if (!g || !g->activeInHierarchy()) return;
+    if (!HasBehaviours(g)) return;
     std::vector<std::shared_ptr<Component>> comps = g->components(); // callbacks may change the list
     for (auto& c : comps) {
         if (!g->activeInHierarchy()) return;
@@ -134,7 +141,7 @@ void PhysicsWorld::AddCollider(Collider2D& c) {
     pendingColliders_.push_back(&c);
 }
 
-void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
+void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb, bool notify) {
     if (rb.pending_) {
         pendingBodies_.erase(std::find(pendingBodies_.begin(), pendingBodies_.end(), &rb));
         rb.pending_ = false;
@@ -173,10 +180,10 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody2D& rb) {
     }
     RemoveLink(link);
     rb.world_ = nullptr;
-    if (!syncing_) Dispatch();
+    if (notify && !syncing_) Dispatch();
 }
 
-void PhysicsWorld::RemoveCollider(Collider2D& c) {
+void PhysicsWorld::RemoveCollider(Collider2D& c, bool notify) {
     if (c.pending_) {
         pendingColliders_.erase(std::find(pendingColliders_.begin(), pendingColliders_.end(), &c));
         c.pending_ = false;
@@ -189,6 +196,12 @@ void PhysicsWorld::RemoveCollider(Collider2D& c) {
     }
     Detach(c, false);
     c.world_ = nullptr;
+    if (!notify) {
+        events_.erase(std::remove_if(events_.begin() + static_cast<long>(nextEvent_), events_.end(),
+                                     [&](const Event& e) { return e.a == &c || e.b == &c; }),
+                      events_.end());
+        return;
+    }
     if (!syncing_) Dispatch();
 }
 
@@ -813,6 +826,7 @@ void PhysicsWorld::Deliver(const Event& e) {
         (side == 0 ? p->deliveredA : p->deliveredB) = true;
         GameObject* targets[2] = {self->gameObject(), BodyObjectOf(*self, self->link_)};
         const int count = targets[1] == targets[0] ? 1 : 2;
+        if (!HasBehaviours(targets[0]) && (count == 1 || !HasBehaviours(targets[1]))) continue; // nobody listens
         if (e.kind == EventKind::TriggerEnter) {
             for (int i = 0; i < count; ++i) {
                 if (i > 0 && !alive()) return;

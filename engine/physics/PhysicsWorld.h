@@ -41,11 +41,13 @@ public:
     size_t bodyCount() const { return links_.size(); }
     void setGravity(Vec2 g) { world_.SetGravity({g.x, g.y}); }
 
-    // Components join and leave. Joining takes effect at the next Sync.
+    // Components join and leave. Joining takes effect at the next Sync; leaving at once, with
+    // its messages sent unless `notify` is false (a component being destroyed without having
+    // been disabled: its messages are dropped).
     void AddRigidbody(Rigidbody2D& rb);
-    void RemoveRigidbody(Rigidbody2D& rb);
+    void RemoveRigidbody(Rigidbody2D& rb, bool notify = true);
     void AddCollider(Collider2D& c);
-    void RemoveCollider(Collider2D& c);
+    void RemoveCollider(Collider2D& c, bool notify = true);
     // A Rigidbody2D setting that Box2D must see at once (type, simulated, fixed rotation…).
     void ApplyBodySettings(Rigidbody2D& rb);
     void ApplyMass(BodyLink& link);

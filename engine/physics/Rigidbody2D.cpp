@@ -35,7 +35,8 @@ float ValidMass(float m, const Component& c) {
 } // namespace
 
 Rigidbody2D::~Rigidbody2D() {
-    if (world_) world_->RemoveRigidbody(*this);
+    // Components are disabled before they are destroyed; this is only a safety net.
+    if (world_) world_->RemoveRigidbody(*this, false);
 }
 
 void Rigidbody2D::OnEnable() {

@@ -9,10 +9,12 @@ namespace engine {
 class PhysicsWorld;
 
 // A 2D rigid body (a b2Body). Its object's transform follows the body after every physics step;
-// a transform moved by code carries the body with it before the next step (a kinematic body
-// travels there by velocity, so what it touches is pushed and carried; a dynamic or static one
-// is placed there). Colliders on this object and on objects below it without a body of their
-// own make up its shape.
+// a transform moved by code carries the body with it before the next step. A kinematic body
+// travels there by velocity during the step, so what it touches is pushed and carried by
+// friction and sees its true speed (relative velocity); a jump of more than 1 unit or 90° in one
+// step, or any move before its first step, is a placement instead. A dynamic or static body is
+// placed there (a dynamic one keeps its velocity). Colliders on this object and on objects below
+// it without a body of their own make up its shape.
 //
 // Mass is set directly (kilograms), not derived from density; the rotational inertia follows
 // the shape, scaled to that mass. Drag is Box2D's damping (per second). Values set before the

@@ -295,6 +295,7 @@ TEST_F(PhysicsTest, PhysicsMaterialsReadTheirDataForm) {
         EXPECT_FLOAT_EQ(m->friction(), c.friction);
         EXPECT_FLOAT_EQ(m->bounciness(), c.bounciness);
         EXPECT_EQ(m->key(), "pymater/test");
+        EXPECT_EQ(m->name(), "test");
     }
 }
 

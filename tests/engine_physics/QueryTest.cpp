@@ -31,7 +31,9 @@ TEST_F(PhysicsTest, OverlapCircleAllFindsEveryColliderInReach) {
     const float xs[] = {0.0f, 2.0f, 5.0f};
     const float zs[] = {0.0f, -1.0f, 0.0f};
     for (int i = 0; i < 3; ++i) {
-        auto* g = Make("c" + std::to_string(i), {xs[i], 0});
+        std::string name = "c";
+        name += std::to_string(i); // (not "c" + …: GCC 12 warns wrongly on that at -O3)
+        auto* g = Make(name, {xs[i], 0});
         g->transform().setLocalPosition({xs[i], 0, zs[i]});
         Body(g).setGravityScale(0.0f);
         Circle(g, 0.5f);
