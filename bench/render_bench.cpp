@@ -123,8 +123,9 @@ void PlainSdlLoop(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(EngineFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainSdlLoop)->Unit(benchmark::kMillisecond);
+// A frame takes about a fifth of a second: a longer minimum gives a few frames to average.
+BENCHMARK(EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlainSdlLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     return bench::RunWithFigures(argc, argv, {{"sprite_draw_ratio", "EngineFrame", "PlainSdlLoop", 1.2}});

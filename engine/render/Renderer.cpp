@@ -51,7 +51,7 @@ Renderer::~Renderer() {
 
 bool Renderer::IsAlive(uint64_t rendererId) { return LiveIds().count(rendererId) != 0; }
 
-void Renderer::Use(Texture* texture, BlendMode blend) {
+void Renderer::Use(const Texture* texture, BlendMode blend) {
     SDL_Texture* tex = (texture ? texture : white_.get())->GpuTexture(*this);
     if (batchOpen_ && (tex != batchTexture_ || blend != batchBlend_)) Flush();
     batchTexture_ = tex;
@@ -59,7 +59,7 @@ void Renderer::Use(Texture* texture, BlendMode blend) {
     batchOpen_ = true;
 }
 
-void Renderer::DrawQuad(Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
+void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                         const Color& color, BlendMode blend) {
     if (!sdl_ || currentClip().empty()) return;
     if (!texture) {
@@ -91,7 +91,7 @@ void Renderer::DrawQuad(Texture* texture, const PixelRect& source, const std::ar
     triangles_ += 2;
 }
 
-void Renderer::DrawQuad(Texture* texture, const std::array<Vec2, 4>& corners, const Color& color, BlendMode blend) {
+void Renderer::DrawQuad(const Texture* texture, const std::array<Vec2, 4>& corners, const Color& color, BlendMode blend) {
     PixelRect all{0, 0, texture ? static_cast<float>(texture->width()) : 0.0f,
                   texture ? static_cast<float>(texture->height()) : 0.0f};
     DrawQuad(texture, all, corners, color, blend);
@@ -102,7 +102,7 @@ void Renderer::FillRect(const PixelRect& r, const Color& color, BlendMode blend)
              color, blend);
 }
 
-void Renderer::DrawTriangles(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
+void Renderer::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
                              BlendMode blend) {
     if (!sdl_ || currentClip().empty() || indices.empty()) return;
     const int n = static_cast<int>(vertices.size());

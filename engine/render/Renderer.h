@@ -44,16 +44,16 @@ public:
     // bottom-right and bottom-left corners land, in reference pixels (any shape: rotated,
     // mirrored, sheared). `source` is in texture pixels (origin top-left). A null texture
     // fills the quad with `color`.
-    void DrawQuad(Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
+    void DrawQuad(const Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                   const Color& color, BlendMode blend = BlendMode::Alpha);
     // The whole texture on the quad.
-    void DrawQuad(Texture* texture, const std::array<Vec2, 4>& corners, const Color& color,
+    void DrawQuad(const Texture* texture, const std::array<Vec2, 4>& corners, const Color& color,
                   BlendMode blend = BlendMode::Alpha);
     // An axis-aligned rectangle of one colour.
     void FillRect(const PixelRect& rect, const Color& color, BlendMode blend = BlendMode::Alpha);
     // Triangles: every three entries of `indices` (into `vertices`) make one. A null texture
     // draws the vertex colours alone. Indices out of range drop the call, with a logged error.
-    void DrawTriangles(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
+    void DrawTriangles(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
                        BlendMode blend = BlendMode::Alpha);
 
     // Rectangular clip in reference pixels, nested: each push intersects with the clip in force.
@@ -80,7 +80,7 @@ public:
     int batchesThisFrame() const { return batches_; }
 
 private:
-    void Use(Texture* texture, BlendMode blend);
+    void Use(const Texture* texture, BlendMode blend);
     void ApplyClip();
 
     SDL_Renderer* sdl_;

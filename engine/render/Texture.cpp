@@ -106,7 +106,7 @@ Color Texture::GetPixel(int x, int y) const {
     return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
 }
 
-SDL_Texture* Texture::GpuTexture(Renderer& renderer) {
+SDL_Texture* Texture::GpuTexture(Renderer& renderer) const {
     SDL_Renderer* sdl = renderer.sdlRenderer();
     if (!sdl || !surface_) return nullptr;
     const uint64_t id = renderer.id();
@@ -126,7 +126,7 @@ SDL_Texture* Texture::GpuTexture(Renderer& renderer) {
     return tex;
 }
 
-void Texture::ReleaseGpu() {
+void Texture::ReleaseGpu() const {
     for (auto& copy : gpu_)
         if (Renderer::IsAlive(copy.rendererId)) SDL_DestroyTexture(copy.texture);
     gpu_.clear();

@@ -47,9 +47,9 @@ public:
 
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
-    SDL_Texture* GpuTexture(Renderer& renderer);
+    SDL_Texture* GpuTexture(Renderer& renderer) const;
     // Frees every GPU copy; the next draw uploads again (after the pixels were changed).
-    void ReleaseGpu();
+    void ReleaseGpu() const;
 
 private:
     struct GpuCopy {
@@ -57,8 +57,8 @@ private:
         SDL_Texture* texture;
     };
     SDL_Surface* surface_ = nullptr;
-    std::vector<GpuCopy> gpu_;
-    bool uploadFailed_ = false;
+    mutable std::vector<GpuCopy> gpu_; // a cache: drawing a texture does not change it
+    mutable bool uploadFailed_ = false;
 };
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 
 using namespace engine;
@@ -143,6 +144,31 @@ TEST(SceneRender, FlipsMirrorAboutThePivot) {
     EXPECT_EQ(Diff(PixelAt(shot.get(), PxX(1.5f), PxY(0.5f)), {0, 0, 255, 255}), 0);    // top-left shows bottom-left
     auto bounds = b->GetComponent<SpriteRenderer>()->localBounds();
     EXPECT_FLOAT_EQ(bounds.size.x, 2.0f);
+}
+
+TEST(SceneRender, LocalLinesTurnWithTheirObjectAndBlendAlongTheirLength) {
+    RenderApp r;
+    LogCapture log;
+    AddCamera({0, 0, 0, 1});
+    auto go = GameObject::Create("rope");
+    go->transform().setLocalPosition({0, 2, 0});
+    go->transform().setLocalEulerAngles({0, 0, 90});
+    auto lr = go->AddComponent<LineRenderer>();
+    lr->useWorldSpace = false;
+    lr->SetPositions({{-3, 0, 0}, {0, 0, 0}, {3, 0, 0}});
+    lr->startWidth = 0.4f;
+    lr->endWidth = 0.1f;
+    lr->startColor = {1, 0, 0, 1};
+    lr->endColor = {0, 0, 1, 1};
+    lr->SetPosition(5, {0, 0, 0}); // out of range: logged, ignored
+    Surface shot(r.Frame());
+    EXPECT_TRUE(log.Has("outside 3 positions"));
+    // Turned 90°: the line runs up from (0, −1) to (0, 5), red to blue.
+    EXPECT_LE(Diff(PixelAt(shot.get(), PxX(0), PxY(2)), {128, 0, 128, 255}), 2);
+    EXPECT_LE(Diff(PixelAt(shot.get(), PxX(0), PxY(-0.9f)), {250, 0, 4, 255}), 4);
+    EXPECT_GT(PixelAt(shot.get(), PxX(0.15f), PxY(-0.8f)).r, 200) << "wide near the start";
+    EXPECT_EQ(Diff(PixelAt(shot.get(), PxX(0.15f), PxY(4.8f)), {0, 0, 0, 255}), 0) << "narrow near the end";
+    EXPECT_EQ(Diff(PixelAt(shot.get(), PxX(1), PxY(2)), {0, 0, 0, 255}), 0) << "not drawn along x";
 }
 
 TEST(SceneRender, NoCameraDrawsABlackPicture) {
