@@ -235,20 +235,24 @@ void WebRequest::ReadFile() {
         Finish(Result::ConnectionError, "file larger than " + std::to_string(kMaxBodyBytes) + " bytes");
         return;
     }
-    body_.reserve(static_cast<size_t>(st.st_size));
-    char chunk[64 * 1024];
+    // Read straight into the body; a file that grows meanwhile is read to its end.
+    size_t got = 0;
+    body_.resize(static_cast<size_t>(st.st_size));
     for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (got == body_.size()) body_.resize(got + 64 * 1024);
+        ssize_t n = ::read(fd, body_.data() + got, body_.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
             ::close(fd);
+            body_.clear();
             Finish(Result::ConnectionError, "cannot read '" + *path + "': " + std::strerror(err));
             return;
         }
         if (n == 0) break;
-        body_.insert(body_.end(), chunk, chunk + n);
+        got += static_cast<size_t>(n);
     }
+    body_.resize(got);
     ::close(fd);
     progress_ = 1.0f;
     Finish(Result::Success, "");

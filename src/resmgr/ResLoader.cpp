@@ -105,6 +105,7 @@ struct ResLoader::ServeState {
     Phase phase = Phase::Begin;
     std::shared_ptr<engine::WebRequest> web;
     std::string url;
+    std::string localPath; // a bundle on this machine is opened in place, not read into memory
 };
 
 ResLoader::ResLoader(ResManager* resMgr, std::shared_ptr<MappingTables> tables)
@@ -197,7 +198,7 @@ RoutineWait ResLoader::ServeStep(ServeState& st) {
             st.phase = ServeState::Phase::Opening;
             return RoutineWait::NextFrame;
         case ServeState::Phase::Opening:
-            if (!st.web->isDone()) return RoutineWait::NextFrame;
+            if (st.web && !st.web->isDone()) return RoutineWait::NextFrame;
             FinishOpening(st);
             st.phase = ServeState::Phase::Serving;
             continue;
@@ -248,15 +249,27 @@ RoutineWait ResLoader::ServeStep(ServeState& st) {
 
 void ResLoader::StartOpening(ServeState& st) {
     const std::string cached = ResConfig::_pestDataResPath() + ResConfig::DS + st.ab;
-    if (engine::FileIO::Exists(cached))
+    const std::string packaged = ResConfig::_streamPath() + ResConfig::DS + st.ab;
+    if (engine::FileIO::Exists(cached)) {
         st.url = ResConfig::_pestPfx() + cached;
-    else
-        st.url = ResConfig::_streamPfx() + ResConfig::_streamPath() + ResConfig::DS + st.ab;
-    st.web = engine::WebRequest::Get(st.url);
+        st.localPath = cached;
+    } else {
+        st.url = ResConfig::_streamPfx() + packaged;
+        if (engine::FileIO::Exists(packaged)) st.localPath = packaged;
+    }
+    // Both prefixes are file:// on the desktop: a bundle that lies here is opened where it lies,
+    // so only the assets asked for are read. Anything else goes through a web request.
+    if (st.localPath.empty() || st.url.rfind("file://", 0) != 0) {
+        st.localPath.clear();
+        st.web = engine::WebRequest::Get(st.url);
+    }
 }
 
 void ResLoader::FinishOpening(ServeState& st) {
-    if (!st.web->succeeded()) {
+    if (!st.web) {
+        if (auto bundle = engine::Bundle::OpenFile(st.localPath)) m_LoadedAssetBundles[st.ab] = AssetBundleInfo{bundle, 0};
+        else ResLog::Error(st.ab + ":not a readable bundle[" + st.url + "]");
+    } else if (!st.web->succeeded()) {
         ResLog::Error(st.ab + ":" + st.web->error() + "[" + st.url + "]");
     } else if (auto bundle = engine::Bundle::OpenMemory(st.web->TakeData(), st.url)) {
         m_LoadedAssetBundles[st.ab] = AssetBundleInfo{bundle, 0};
