@@ -128,5 +128,6 @@ BENCHMARK(EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainSdlLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
-    return bench::RunWithFigures(argc, argv, {{"sprite_draw_ratio", "EngineFrame", "PlainSdlLoop", 1.2}});
+    return bench::RunWithFigures(
+        argc, argv, {{"sprite_draw_ratio", "EngineFrame/min_time:1.000", "PlainSdlLoop/min_time:1.000", 1.2}});
 }

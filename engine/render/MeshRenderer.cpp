@@ -27,11 +27,11 @@ void MeshRenderer::Draw(Renderer& renderer, const Mat4& worldToScreen) {
     if (tint.a <= 0.0f) return;
     Texture* texture = material_ ? material_->texture.get() : nullptr;
     const BlendMode blend = material_ ? material_->blend : BlendMode::Alpha;
-    const Mat4 m = worldToScreen * transform()->localToWorldMatrix();
+    const ScreenMapping m = ScreenMapping::Of(worldToScreen, transform()->localToWorldMatrix());
     static std::vector<Vertex> verts; // reused: meshes are drawn one at a time on the main thread
     verts.resize(mesh_->vertices.size());
     for (size_t i = 0; i < verts.size(); ++i) {
-        const Vec4 p = m * Vec4(mesh_->vertices[i].x, mesh_->vertices[i].y, 0.0f, 1.0f);
+        const Vec2 p = m(mesh_->vertices[i].x, mesh_->vertices[i].y);
         Color c = i < mesh_->colors.size() ? mesh_->colors[i] : Color::White();
         c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
         verts[i] = {{p.x, p.y}, c, i < mesh_->uv.size() ? mesh_->uv[i] : Vec2{0, 0}};

@@ -15,6 +15,12 @@ std::vector<RenderComponent*>& Registry() {
 constexpr size_t kNoSlot = static_cast<size_t>(-1);
 } // namespace
 
+ScreenMapping ScreenMapping::Of(const Mat4& w, const Mat4& l) {
+    // Only the x and y rows of the view and the x, y and translation columns of the object count.
+    auto row = [&](int r, const Vec4& c) { return w[0][r] * c.x + w[1][r] * c.y + w[2][r] * c.z + w[3][r] * c.w; };
+    return {row(0, l[0]), row(1, l[0]), row(0, l[1]), row(1, l[1]), row(0, l[3]), row(1, l[3])};
+}
+
 float RenderComponent::depth() const {
     Transform* t = transform();
     return t ? t->position().z : 0.0f;

@@ -9,6 +9,16 @@ namespace engine {
 class Renderer;
 class Camera;
 
+// Where an object's local points (x, y; z = 0) land in reference pixels: the 2D part of
+// worldToScreen × localToWorld, worked out once per renderer and frame.
+struct ScreenMapping {
+    float ax, ay; // pixels per local unit along x
+    float bx, by; // pixels per local unit along y
+    float ox, oy; // where the local origin lands
+    static ScreenMapping Of(const Mat4& worldToScreen, const Mat4& localToWorld);
+    Vec2 operator()(float x, float y) const { return {ox + ax * x + bx * y, oy + ay * x + by * y}; }
+};
+
 // Base of everything the world camera draws (sprites, meshes, lines, particles). Enabled
 // components on active objects are drawn each frame in this order: `sortingOrder` ascending,
 // then depth (world z) descending — the camera looks along +z, so a smaller z is nearer and

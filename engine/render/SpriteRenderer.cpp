@@ -21,12 +21,9 @@ void SpriteRenderer::Draw(Renderer& renderer, const Mat4& worldToScreen) {
     const float sx = flipX ? -1.0f : 1.0f, sy = flipY ? -1.0f : 1.0f;
     // Corners of the source rect: top-left, top-right, bottom-right, bottom-left.
     const Vec2 local[4] = {{lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}, {lo.x, lo.y}};
-    const Mat4 m = worldToScreen * transform()->localToWorldMatrix();
+    const ScreenMapping m = ScreenMapping::Of(worldToScreen, transform()->localToWorldMatrix());
     std::array<Vec2, 4> corners;
-    for (int i = 0; i < 4; ++i) {
-        const Vec4 p = m * Vec4(local[i].x * sx, local[i].y * sy, 0.0f, 1.0f);
-        corners[i] = {p.x, p.y};
-    }
+    for (int i = 0; i < 4; ++i) corners[i] = m(local[i].x * sx, local[i].y * sy);
     renderer.DrawQuad(sprite_->texture().get(), sprite_->rect(), corners, color);
 }
 
