@@ -54,7 +54,8 @@ void MySeqanima::Load(const std::string& szName, SeqCb onFinish, bool bIsLoop, f
     Ref<MySeqanima> self = engine::RefTo(this);
     // A folder the loader cannot find arrives as an empty list, like a folder without images.
     loader->loadSeque(szName, [self, onFinish](std::vector<std::shared_ptr<engine::Texture>> textures) {
-        if (self) self->OnTextures(textures, onFinish);
+        // Destroy takes effect at the end of the frame; images arriving after it are dropped.
+        if (self && !self->_bDestroyed) self->OnTextures(textures, onFinish);
     });
 }
 
@@ -113,6 +114,7 @@ void MySeqanima::Stop() {
 }
 
 void MySeqanima::Destroy() {
+    _bDestroyed = true;
     _imgList.clear();
     if (_sp) engine::Destroy(_sp.Get());
     engine::GameObject* host = gameObject();

@@ -75,6 +75,7 @@ private:
     float _fDur = 0;
     bool _bIsLoop = false;
     SeqCb _onEnd;
+    bool _bDestroyed = false; // Destroy() was called; the engine removes it at the end of the frame
 };
 
 } // namespace libCommon

@@ -114,8 +114,10 @@ TEST_F(LoaderTest, LoadsFromOneUnopenedBundleShareOneOpeningAndAreServedInOrder)
     });
     loader->loadImage("imgres/mainPage/btn",
                       [&](std::shared_ptr<engine::Texture> t) { order.push_back(t ? "b" : "b-none"); });
-    EXPECT_EQ(engine::WebRequest::ActiveCount(), 1u) << "one opening for both loads";
+    // One request list, so one serving routine and one opening for both loads.
     EXPECT_EQ(loader->m_LoadRequests.size(), 1u);
+    EXPECT_EQ(loader->m_LoadRequests.at("2_imgres_0.ab")->size(), 2u);
+    EXPECT_EQ(loader->m_LoadedAssetBundles.count("2_imgres_0.ab"), 0u) << "opening takes a frame";
     ASSERT_TRUE(RunUntil(
         *app, [&] { return order.size() == 3; }, 30));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
@@ -344,8 +346,8 @@ TEST_F(LoaderTest, ABundleThatIsNotAZipGivesNoneAndIsTriedAgain) {
     EXPECT_FALSE(Image("ball/ball1"));
     EXPECT_TRUE(log.Has("OnLoadAsset--->>>2_ball_0.ab"));
     loader->loadImage("ball/ball1", nullptr);
-    EXPECT_EQ(engine::WebRequest::ActiveCount(), 1u) << "opened again";
     RunFrames(*app, 5);
+    EXPECT_EQ(log.Count("OnLoadAsset--->>>2_ball_0.ab"), 2) << "opened again";
 
     // A copy in the cache is preferred to the package.
     content.Add(ERT_Image, "ball/ball1", "png", MakePng(12, 12, 1, 1, 1));
