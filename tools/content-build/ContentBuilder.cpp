@@ -179,7 +179,7 @@ void ContentBuilder::ClassifyResource(const std::string& rel, const fs::path& fi
         return;
     }
     std::string ext = fileName.substr(dot + 1);
-    if (Lower(ext) == "meta") return;
+    if (Lower(ext) == "meta" || Lower(ext) == "md") return; // editor data and notes for authors
     if (HasBadChar(rel)) {
         Error("content file " + rel + " has '|' or a control character in its path; left out");
         return;
@@ -209,7 +209,7 @@ void ContentBuilder::Classify(const std::map<std::string, fs::path>& sources) {
             continue;
         }
         std::string ext = fs::path(rel).extension().string();
-        if (Lower(ext) == ".meta") continue;
+        if (Lower(ext) == ".meta" || Lower(ext) == ".md") continue;
         BuiltinItem b;
         b.rel = rel;
         b.file = file;
