@@ -51,12 +51,14 @@ Renderer::~Renderer() {
 
 bool Renderer::IsAlive(uint64_t rendererId) { return LiveIds().count(rendererId) != 0; }
 
-void Renderer::Use(const Texture* texture, BlendMode blend) {
+bool Renderer::Use(const Texture* texture, BlendMode blend) {
     SDL_Texture* tex = (texture ? texture : white_.get())->GpuTexture(*this);
+    if (!tex) return false; // a picture without pixels, or one SDL refused (logged once)
     if (batchOpen_ && (tex != batchTexture_ || blend != batchBlend_)) Flush();
     batchTexture_ = tex;
     batchBlend_ = blend;
     batchOpen_ = true;
+    return true;
 }
 
 void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
@@ -68,7 +70,7 @@ void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const s
         DrawTriangles(nullptr, v, kQuad, blend);
         return;
     }
-    Use(texture, blend);
+    if (!Use(texture, blend)) return;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     if (texture->width() > 0 && texture->height() > 0) {
         const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
@@ -116,7 +118,7 @@ void Renderer::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
         Log::Error("DrawTriangles: " + std::to_string(indices.size()) + " indices is not whole triangles");
         return;
     }
-    Use(texture, blend);
+    if (!Use(texture, blend)) return;
     const int base = static_cast<int>(xy_.size() / 2);
     if (texture) {
         for (const Vertex& v : vertices) {

@@ -43,7 +43,7 @@ public:
     // A textured quad. `corners` are where the source rectangle's top-left, top-right,
     // bottom-right and bottom-left corners land, in reference pixels (any shape: rotated,
     // mirrored, sheared). `source` is in texture pixels (origin top-left). A null texture
-    // fills the quad with `color`.
+    // fills the quad with `color`; a texture without pixels draws nothing.
     void DrawQuad(const Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                   const Color& color, BlendMode blend = BlendMode::Alpha);
     // The whole texture on the quad.
@@ -56,8 +56,8 @@ public:
     void DrawTriangles(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
                        BlendMode blend = BlendMode::Alpha);
 
-    // Rectangular clip in reference pixels, nested: each push intersects with the clip in force.
-    // A pop without a push is logged and ignored.
+    // Rectangular clip in reference pixels (edges rounded to whole pixels), nested: each push
+    // intersects with the clip in force. A pop without a push is logged and ignored.
     void PushClip(const PixelRect& rect);
     void PopClip();
     // The clip in force; the whole reference picture when none was pushed.
@@ -80,7 +80,7 @@ public:
     int batchesThisFrame() const { return batches_; }
 
 private:
-    void Use(const Texture* texture, BlendMode blend);
+    bool Use(const Texture* texture, BlendMode blend);
     void ApplyClip();
 
     SDL_Renderer* sdl_;

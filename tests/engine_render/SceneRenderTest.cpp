@@ -305,6 +305,9 @@ TEST(DrawLayers, QuadsTrianglesAndTexturesFromSurfaces) {
             Vertex add[3] = {{{800, 700}, {0, 0.2f, 0, 1}, {}}, {{900, 700}, {0, 0.2f, 0, 1}, {}}, {{800, 800}, {0, 0.2f, 0, 1}, {}}};
             rr.FillRect({800, 700, 50, 50}, {0.2f, 0.2f, 0.2f, 1});
             rr.DrawTriangles(nullptr, add, idx, BlendMode::Additive);
+            // A texture without pixels draws nothing (and does not fall back to a plain fill).
+            auto empty = std::make_shared<Texture>();
+            rr.DrawQuad(empty.get(), {Vec2{900, 900}, Vec2{1000, 900}, Vec2{1000, 1000}, Vec2{900, 1000}}, {1, 1, 1, 1});
         }
         std::shared_ptr<Texture> checker = Checker();
         std::shared_ptr<Texture> glyph;
@@ -319,6 +322,7 @@ TEST(DrawLayers, QuadsTrianglesAndTexturesFromSurfaces) {
     EXPECT_EQ(Diff(PixelAt(shot.get(), 450, 850), {0, 0, 0, 255}), 0);
     EXPECT_LE(Diff(PixelAt(shot.get(), 720, 720), {102, 51, 51, 255}), 1) << PixelAt(shot.get(), 720, 720);
     EXPECT_LE(Diff(PixelAt(shot.get(), 810, 710), {51, 102, 51, 255}), 1) << PixelAt(shot.get(), 810, 710);
+    EXPECT_EQ(Diff(PixelAt(shot.get(), 950, 950), {0, 0, 0, 255}), 0);
     EXPECT_TRUE(log.Has("index 7 outside 3 vertices"));
     ASSERT_TRUE(layer->glyph);
     EXPECT_EQ(layer->glyph->width(), 4);
