@@ -1,7 +1,8 @@
 // physics_step_ratio: one fixed step of the engine's physics (transforms to bodies, b2World::Step,
 // poses back to transforms, contact messages) against b2World::Step alone, on the same 300
-// circles and boxes piled in a walled box. Both worlds are built alike and stepped alike, so they
-// go through the same states; the bodies have settled into contact before timing starts.
+// circles and boxes piled in a walled box. The pieces sit under one parent object, as a chapter's
+// pieces do. Both worlds are built alike and stepped alike, so they go through the same states;
+// the bodies have settled into contact before timing starts.
 #include <box2d/box2d.h>
 
 #include <cstdio>
@@ -43,18 +44,19 @@ const Wall kWalls[] = {{0, -0.5f, 11, 1}, {-5.5f, 8, 1, 18}, {5.5f, 8, 1, 18}};
 
 // The engine's pile: scene objects with a Rigidbody2D and a collider each, walls as colliders.
 struct EnginePile {
-    EnginePile() {
+    explicit EnginePile(bool underParent) {
         engine::Clock::UseVirtual(true);
         physics = &engine::PhysicsSystem::Install(app);
+        engine::Transform* parent = underParent ? &engine::GameObject::Create("chapter")->transform() : nullptr;
         for (const Piece& p : Pieces()) {
-            auto g = engine::GameObject::Create("piece");
+            auto g = engine::GameObject::Create("piece", parent);
             g->transform().setLocalPosition({p.x, p.y, 0});
             g->AddComponent<engine::Rigidbody2D>()->setMass(p.mass);
             if (p.circle) g->AddComponent<engine::CircleCollider2D>()->setRadius(kRadius);
             else g->AddComponent<engine::BoxCollider2D>()->setSize({kBoxSide, kBoxSide});
         }
         for (const Wall& w : kWalls) {
-            auto g = engine::GameObject::Create("wall");
+            auto g = engine::GameObject::Create("wall", parent);
             g->transform().setLocalPosition({w.x, w.y, 0});
             g->AddComponent<engine::BoxCollider2D>()->setSize({w.w, w.h});
         }
@@ -118,7 +120,13 @@ struct RawPile {
 };
 
 void EngineStep(benchmark::State& state) {
-    EnginePile pile;
+    EnginePile pile(true);
+    for (auto _ : state) pile.Step();
+}
+
+// The same with every piece at the root of the scene.
+void EngineStepRoots(benchmark::State& state) {
+    EnginePile pile(false);
     for (auto _ : state) pile.Step();
 }
 
@@ -130,25 +138,26 @@ void RawStep(benchmark::State& state) {
 
 // A fixed number of steps, so both piles cover the same stretch of their (identical) motion.
 BENCHMARK(EngineStep)->Iterations(kMeasuredSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineStepRoots)->Iterations(kMeasuredSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawStep)->Iterations(kMeasuredSteps)->Unit(benchmark::kMicrosecond);
 
 // Whether the two piles really are the same simulation: after the same steps every body must
 // be in the same place to the last bit.
 bool PilesMatch() {
-    EnginePile engine;
+    EnginePile engine(true);
     RawPile raw;
     for (int i = 0; i < 50; ++i) {
         engine.Step();
         raw.Step();
     }
-    size_t i = 0;
-    for (auto& root : engine.app.activeScene().roots()) {
-        auto rb = root->GetComponent<engine::Rigidbody2D>();
-        if (!rb) continue;
-        b2Vec2 p = raw.bodies[i++]->GetPosition();
-        if (rb->position() != engine::Vec2(p.x, p.y)) return false;
+    auto bodies = engine.app.activeScene().roots().front()->GetComponentsInChildren<engine::Rigidbody2D>();
+    if (bodies.size() != raw.bodies.size()) return false;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        b2Vec2 p = raw.bodies[i]->GetPosition();
+        engine::Vec3 t = bodies[i]->gameObject()->transform().position();
+        if (bodies[i]->position() != engine::Vec2(p.x, p.y) || t.x != p.x || t.y != p.y) return false;
     }
-    return i == raw.bodies.size();
+    return true;
 }
 
 int main(int argc, char** argv) {

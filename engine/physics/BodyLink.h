@@ -26,11 +26,19 @@ public:
     std::vector<Collider2D*> colliders; // the colliders whose fixtures sit on the body
     size_t index = kNoIndex;            // place in the world's list
 
-    // The transform as last read or written by the world: local values for a root object, world
-    // values otherwise. Compared bit for bit; any difference means code moved the object.
+    // The transform's local values as last read or written by the world, and the frame they are
+    // in (the parent's world matrix). Compared bit for bit; any difference means code moved the
+    // object or something above it.
     Vec3 seenPosition{0.0f};
     Quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    bool seenRoot = true;
+    GameObject* seenParent = nullptr;
+    Mat4 frame{1.0f};
+    Mat4 frameInverse{1.0f};
+    Quat frameRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Quat frameRotationInverse{1.0f, 0.0f, 0.0f, 0.0f};
+    float worldZ = 0.0f;
+    bool frameChanged = false;    // the last sync found a new parent or a moved one
+    bool frameMissed = false;     // the write-back found one, for the next sync to see
     bool rotationChanged = false; // the last sync found a rotation set by code
     // The part of the rotation that is not a turn about z (a mirror, for example); written back
     // unchanged around the body's angle.

@@ -48,19 +48,54 @@ b2BodyType ToB2(RigidbodyType2D t) {
     }
 }
 
+// Takes the frame of the link's object (its parent's world matrix) when it has changed; returns
+// whether it had.
+bool ReadFrame(BodyLink& link) {
+    GameObject* parent = link.object->parent();
+    bool changed = parent != link.seenParent;
+    if (parent) {
+        const Mat4& m = parent->transform().localToWorldMatrix();
+        if (changed || m != link.frame) {
+            changed = true;
+            link.frame = m;
+            link.frameInverse = glm::inverse(m);
+            link.frameRotation = parent->transform().rotation();
+            link.frameRotationInverse = glm::inverse(link.frameRotation);
+        }
+    } else if (changed) {
+        link.frame = link.frameInverse = Mat4(1.0f);
+        link.frameRotation = link.frameRotationInverse = Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    link.seenParent = parent;
+    return changed;
+}
+
+// The object's world position and rotation from its local values and the link's frame.
+void WorldPose(const BodyLink& link, const Vec3& lp, const Quat& lq, Vec3& p, Quat& q) {
+    if (link.seenParent) {
+        p = Vec3(link.frame * Vec4(lp, 1.0f));
+        q = link.frameRotation * lq;
+    } else {
+        p = lp;
+        q = lq;
+    }
+}
+
 // Starts the link's pose from its object's transform.
 void InitPose(BodyLink& link, b2BodyDef& def) {
-    GameObject* g = link.object;
-    Transform& t = g->transform();
-    bool root = g->parent() == nullptr;
-    Vec3 p = root ? t.localPosition() : t.position();
-    Quat q = root ? t.localRotation() : t.rotation();
+    Transform& t = link.object->transform();
+    link.seenParent = reinterpret_cast<GameObject*>(&link); // no parent is this: force a read
+    ReadFrame(link);
+    link.seenPosition = t.localPosition();
+    link.seenRotation = t.localRotation();
+    Vec3 p;
+    Quat q;
+    WorldPose(link, link.seenPosition, link.seenRotation, p, q);
     float a = AngleOf(q);
-    link.seenRoot = root;
-    link.seenPosition = p;
-    link.seenRotation = q;
+    link.worldZ = p.z;
     link.restRotation = TurnZ(-a) * q;
     link.rotationChanged = false;
+    link.frameChanged = false;
     link.fresh = true;
     link.driving = false;
     def.position.Set(p.x, p.y);
@@ -549,30 +584,26 @@ void PhysicsWorld::SyncLink(BodyLink& link) {
         return;
     }
     Transform& t = g->transform();
-    const bool root = g->parent() == nullptr;
+    link.frameChanged = ReadFrame(link) || link.frameMissed;
+    link.frameMissed = false;
     link.rotationChanged = false;
+    const Vec3& lp = t.localPosition();
+    const Quat& lq = t.localRotation();
+    const bool moved = link.frameChanged || lp != link.seenPosition;
+    const bool turned = link.frameChanged || !(lq == link.seenRotation);
+    if (!moved && !turned) return;
+    link.seenPosition = lp;
     Vec3 p;
     Quat q;
-    if (root) {
-        p = t.localPosition();
-        q = t.localRotation();
-    } else {
-        p = t.position();
-        q = t.rotation();
-    }
-    const bool rootChanged = root != link.seenRoot;
-    const bool moved = rootChanged || p.x != link.seenPosition.x || p.y != link.seenPosition.y;
-    const bool turned = rootChanged || !(q == link.seenRotation);
-    link.seenRoot = root;
-    link.seenPosition = p;
-    if (!moved && !turned) return;
+    WorldPose(link, lp, lq, p, q);
+    link.worldZ = p.z;
 
     b2Body* b = link.body;
     float angle = b->GetAngle();
     if (turned) {
         angle = AngleOf(q);
         link.restRotation = TurnZ(-angle) * q;
-        link.seenRotation = q;
+        link.seenRotation = lq;
         link.rotationChanged = true;
     }
     const b2Vec2 pos(p.x, p.y);
@@ -604,12 +635,13 @@ void PhysicsWorld::SyncCollider(BodyLink& link, Collider2D& c) {
     Transform& t = g->transform();
     Affine2 map;
     if (own) {
+        // Only the scale, the frame or a rotation set by code can change an own shape.
+        const Vec3& s = t.localScale();
+        if (!c.shapeDirty_ && !link.frameChanged && !link.rotationChanged && s == c.seenScale_) return;
+        c.seenScale_ = s;
         Affine2 w;
         float angle;
-        if (g->parent() == nullptr) {
-            const Vec3& s = t.localScale();
-            if (!c.shapeDirty_ && !link.rotationChanged && s == c.seenScale_) return;
-            c.seenScale_ = s;
+        if (!link.seenParent) {
             const Quat& q = t.localRotation();
             glm::mat3 m = glm::mat3_cast(q);
             w = {m[0][0] * s.x, m[0][1] * s.x, m[1][0] * s.y, m[1][1] * s.y, 0.0f, 0.0f};
@@ -635,19 +667,17 @@ void PhysicsWorld::WriteBack(BodyLink& link) {
     if (bp == link.writtenPosition && a == link.writtenAngle) return;
     Transform& t = link.object->transform();
     const Quat q = TurnZ(a) * link.restRotation;
-    if (link.object->parent() == nullptr) {
+    // Messages sent during the sync may have moved or changed the parent since it was read.
+    if (ReadFrame(link)) link.frameMissed = true;
+    if (link.seenParent) {
+        t.setLocalPosition(Vec3(link.frameInverse * Vec4(bp.x, bp.y, link.worldZ, 1.0f)));
+        t.setLocalRotation(link.frameRotationInverse * q);
+    } else {
         t.setLocalPosition({bp.x, bp.y, t.localPosition().z});
         t.setLocalRotation(q);
-        link.seenPosition = t.localPosition();
-        link.seenRotation = t.localRotation();
-        link.seenRoot = true;
-    } else {
-        t.setPosition({bp.x, bp.y, t.position().z});
-        t.setRotation(q);
-        link.seenPosition = t.position();
-        link.seenRotation = t.rotation();
-        link.seenRoot = false;
     }
+    link.seenPosition = t.localPosition();
+    link.seenRotation = t.localRotation();
     link.writtenPosition = bp;
     link.writtenAngle = a;
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 #include <box2d/b2_world.h>
@@ -142,7 +143,9 @@ private:
     bool resolveAll_ = false;        // a body appeared: colliders may belong to it now
     bool syncing_ = false;
 
-    std::unordered_map<PairKey, Pair, PairHash> pairs_;
+    // Pairs come and go with every contact; their nodes are recycled rather than allocated.
+    std::pmr::unsynchronized_pool_resource pairPool_;
+    std::pmr::unordered_map<PairKey, Pair, PairHash> pairs_{&pairPool_};
     std::vector<PairKey> lingering_;
     uint64_t nextPairId_ = 0;
     std::vector<Event> events_;

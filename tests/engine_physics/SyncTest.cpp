@@ -124,6 +124,45 @@ TEST_F(PhysicsTest, CompoundShapeFollowsItsBodyAsBodiesComeAndGo) {
     EXPECT_EQ(lidBox.attachedRigidbody()->gameObject(), cart);
 }
 
+TEST_F(PhysicsTest, BodiesUnderAParentLiveInWorldSpace) {
+    // Pieces sit under the chapter's object, which may be placed, turned and scaled.
+    auto* chapter = Make("chapter", {5, 2});
+    chapter->transform().setLocalEulerAngles({0, 0, 90});
+    chapter->transform().setLocalScale({2, 2, 1});
+    auto* ball = Make("ball", {1, 0}, chapter); // world (5, 4)
+    auto& rb = Body(ball);
+    Circle(ball, 0.25f); // radius 0.5 in the world
+    auto* free = Make("free", {10, 4});
+    auto& freeRb = Body(free);
+    Circle(free, 0.5f);
+    Steps(30);
+    Vec3 p = ball->transform().position();
+    EXPECT_NEAR(p.x, 5.0f, 1e-4f);                                     // falls along world y
+    EXPECT_NEAR(p.y, free->transform().position().y, 1e-4f);           // as a root body does
+    EXPECT_NEAR(rb.velocity().y, freeRb.velocity().y, 1e-4f);
+    EXPECT_NEAR(ball->transform().localPosition().x, 1.0f - (4.0f - p.y) / 2.0f, 1e-4f); // local axes turned
+    EXPECT_NEAR(ball->transform().localPosition().y, 0.0f, 1e-4f);
+    EXPECT_TRUE(Physics2D::OverlapPoint({5.45f, p.y}));
+
+    // Moving the chapter carries its pieces: a static one with it, a falling one placed along.
+    auto* post = Make("post", {0, 3}, chapter); // world (-1, 2)
+    Box(post, {0.5f, 0.5f});
+    Steps(1);
+    EXPECT_TRUE(Physics2D::OverlapPoint({-1, 2}));
+    const float before = ball->transform().position().x;
+    chapter->transform().setLocalPosition({8, 2, 0});
+    Steps(1);
+    EXPECT_TRUE(Physics2D::OverlapPoint({2, 2}));
+    EXPECT_FALSE(Physics2D::OverlapPoint({-1, 2}));
+    EXPECT_NEAR(rb.position().x, before + 3.0f, 1e-4f);
+    EXPECT_NEAR(ball->transform().position().x, before + 3.0f, 1e-4f);
+    // Scaling the chapter scales its pieces' shapes (and spreads them): the post is now at
+    // (8, 2) + 4 · (−3, 0), two units wide.
+    chapter->transform().setLocalScale({4, 4, 1});
+    EXPECT_TRUE(Physics2D::OverlapPoint({-4.9f, 2.9f}));
+    EXPECT_FALSE(Physics2D::OverlapPoint({-5.1f, 2}));
+}
+
 namespace {
 struct Snapshot {
     std::vector<float> values;
