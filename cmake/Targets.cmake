@@ -1,7 +1,8 @@
 # Small helpers so each folder's CMakeLists.txt is one line: a folder is one library, one
 # program or one test executable built from the .cpp files in it.
 
-set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# GCC 12 reports -Wrestrict falsely inside std::string at -O3; it stays a warning there.
+set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-error=restrict)
 set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(bp_setup target)
