@@ -48,11 +48,11 @@ b2BodyType ToB2(RigidbodyType2D t) {
     }
 }
 
-// Takes the frame of the link's object (its parent's world matrix) when it has changed; returns
-// whether it had.
-bool ReadFrame(BodyLink& link) {
+// Takes the frame of the link's object (its parent's world matrix) when it has changed, or
+// always when `force` is set; returns whether it had.
+bool ReadFrame(BodyLink& link, bool force = false) {
     GameObject* parent = link.object->parent();
-    bool changed = parent != link.seenParent;
+    bool changed = force || parent != link.seenParent;
     if (parent) {
         const Mat4& m = parent->transform().localToWorldMatrix();
         if (changed || m != link.frame) {
@@ -84,8 +84,7 @@ void WorldPose(const BodyLink& link, const Vec3& lp, const Quat& lq, Vec3& p, Qu
 // Starts the link's pose from its object's transform.
 void InitPose(BodyLink& link, b2BodyDef& def) {
     Transform& t = link.object->transform();
-    link.seenParent = reinterpret_cast<GameObject*>(&link); // no parent is this: force a read
-    ReadFrame(link);
+    ReadFrame(link, true);
     link.seenPosition = t.localPosition();
     link.seenRotation = t.localRotation();
     Vec3 p;
@@ -95,7 +94,7 @@ void InitPose(BodyLink& link, b2BodyDef& def) {
     link.worldZ = p.z;
     link.restRotation = TurnZ(-a) * q;
     link.rotationChanged = false;
-    link.frameChanged = false;
+    link.frameChanged = link.frameMissed = false;
     link.fresh = true;
     link.driving = false;
     def.position.Set(p.x, p.y);
@@ -104,8 +103,6 @@ void InitPose(BodyLink& link, b2BodyDef& def) {
     link.writtenAngle = a;
 }
 
-// Calls `f` for every Behaviour of an active object. Behaviours that are disabled get contact
-// messages too (so one can switch itself on in response).
 bool HasBehaviours(const GameObject* g) {
     if (!g || !g->activeInHierarchy()) return false;
     for (auto& c : g->components())
@@ -113,6 +110,8 @@ bool HasBehaviours(const GameObject* g) {
     return false;
 }
 
+// Calls `f` for every Behaviour of an active object. Behaviours that are disabled get contact
+// messages too (so one can switch itself on in response).
 template <class F>
 void ForEachBehaviour(GameObject* g, F&& f) {
     if (!HasBehaviours(g)) return;
