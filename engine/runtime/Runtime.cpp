@@ -11,12 +11,27 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/ui/UIComponents.h"
 #include "engine/web/WebSystem.h"
 
 namespace engine {
 
+namespace {
+// Colliders added to a piece at run time take the size of the sprite it shows.
+bool SpriteBounds(const GameObject& object, Vec2& center, Vec2& size) {
+    auto sr = object.GetComponent<SpriteRenderer>();
+    if (!sr || !sr->sprite()) return false;
+    Bounds b = sr->localBounds();
+    center = b.center;
+    size = b.size;
+    return true;
+}
+} // namespace
+
 void Runtime::RegisterEngineComponents() {
+    Collider2D::SetSpriteBoundsProvider(SpriteBounds);
     RegisterRenderComponents();
     RegisterPhysicsComponents();
     RegisterAnimComponents();

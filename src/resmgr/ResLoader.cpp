@@ -1,5 +1,7 @@
 #include "src/resmgr/ResLoader.h"
 
+#include "engine/physics/PhysicsMaterial2D.h"
+
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -303,7 +305,16 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
         tpl->setKey(key);
         ResolveTemplate(std::move(tpl), std::move(done));
     } else if (e == "asset") {
-        done(keyed(engine::DataAsset::Parse(AsText(bytes), key)));
+        std::string text = AsText(bytes);
+        // Physics materials are engine assets of their own; every other data asset goes by "$type".
+        if (text.find("\"PhysicsMaterial2D\"") != std::string::npos) {
+            nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+            if (data.is_object() && data.value("$type", "") == "PhysicsMaterial2D") {
+                done(keyed(engine::PhysicsMaterial2D::FromJson(data, key)));
+                return;
+            }
+        }
+        done(keyed(engine::DataAsset::Parse(text, key)));
     } else if (e == "mat") {
         ResolveMaterial(key, AsText(bytes), std::move(done));
     } else {
@@ -408,17 +419,17 @@ void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc
         info = it->second;
     }
     const std::string name = info.szFileName.empty() ? szResName : info.szFileName;
-    if (!IsLooseKind(info.nResType)) {
-        engine::Log::Error("local mode reads only sounds, images and scripts as loose files: " +
-                           ResAssetKey::Make(info.nResType, name) + " by LoadRes");
-        onFinish(nullptr);
-        return;
-    }
     const std::string root = info.nIsUpdate == 1 ? ResConfig::szUpdatePath() : ResConfig::szRootPath();
     const std::string url =
         ResConfig::_streamPfx() + root + ResTypeName::name(info.nResType) + "/" + name + "." + info.szExtName;
-    OpenSyncLoadFile(static_cast<enResType>(info.nResType), url, std::move(onFinish),
-                     ResAssetKey::Make(info.nResType, name));
+    const std::string key = ResAssetKey::Make(info.nResType, name);
+    if (IsLooseKind(info.nResType)) {
+        OpenSyncLoadFile(static_cast<enResType>(info.nResType), url, std::move(onFinish), key);
+        return;
+    }
+    // Templates, tables, chapters and materials are read as loose files too, as a development
+    // editor reads its asset folders: local mode is how content is tried out before it is packed.
+    ReadUrl(url, info.szExtName, key, std::move(onFinish));
 }
 
 void ResLoader::LoadLocalDir(const std::string& szDir, enResType ert, OnMap<engine::Object> onFinish) {
@@ -659,16 +670,20 @@ void ResLoader::OpenSyncLoadFile(enResType ert, const std::string& url, SharpFun
         onFinish(nullptr);
         return;
     }
+    const char* ext = ert == ERT_Image ? "png" : ert == ERT_Sound ? "ogg" : "txt";
+    ReadUrl(url, ext, key.empty() ? url : key, std::move(onFinish));
+}
+
+void ResLoader::ReadUrl(const std::string& url, const std::string& ext, const std::string& assetKey,
+                        SharpFunc onFinish) {
     auto web = engine::WebRequest::Get(url);
-    const std::string assetKey = key.empty() ? url : key;
-    Run([this, web, ert, url, assetKey, onFinish]() {
+    Run([this, web, url, ext, assetKey, onFinish]() {
         if (!web->isDone()) return RoutineWait::NextFrame;
         if (!web->succeeded()) {
             ResLog::Error(web->error() + "[" + url + "]");
             onFinish(nullptr);
             return RoutineWait::Done;
         }
-        const char* ext = ert == ERT_Image ? "png" : ert == ERT_Sound ? "ogg" : "txt";
         DecodeBytes(ext, assetKey, web->TakeData(), onFinish);
         return RoutineWait::Done;
     });

@@ -195,6 +195,8 @@ private:
     void OnLoadAsset(const std::string& abName, int nResType);
     engine::RoutineWait ServeStep(ServeState& st);
     void StartOpening(ServeState& st);
+    // Reads a URL and decodes it as a file with that extension; none on failure (logged).
+    void ReadUrl(const std::string& url, const std::string& ext, const std::string& assetKey, SharpFunc onFinish);
     void FinishOpening(ServeState& st);
 
     void LoadDirObjects(const std::string& szDir, enResType ert, OnMap<engine::Object> onFinish);
