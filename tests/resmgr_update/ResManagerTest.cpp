@@ -381,13 +381,16 @@ TEST_F(UpdateTest, LocalModeReadsLooseFilesAndReportsTwentySteps) {
     RunUntil(*app, [&] { return text != "-"; });
     EXPECT_EQ(text, "hello");
 
+    // Templates are loose files in local mode too, so content can be tried before it is packed.
+    std::shared_ptr<engine::Template> win;
     bool answered = false;
     mgr->Loader->loadPrefab("Win", [&](std::shared_ptr<engine::Template> t) {
         answered = true;
-        EXPECT_FALSE(t);
+        win = t;
     });
-    EXPECT_TRUE(answered);
-    EXPECT_TRUE(log.Has("prefabs/Win"));
+    RunUntil(*app, [&] { return answered; });
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->name(), "Win");
     EXPECT_FALSE(mgr->Loader->LoadCfg<PageNameCfgSet>());
 
     std::shared_ptr<const ResMap<engine::Texture>> dir;
