@@ -30,8 +30,8 @@ void Animer::Load(BaseObject& obj) {
     a->_vecXSize = obj.GetVec2("anima_xs", {1, 1});
     a->_vecYSize = obj.GetVec2("anima_ys", {1, 1});
     if (!(a->_fInterval > 0))
-        LevelLog::Error("object '" + obj.GetObjName() + "' anima_len " + ParamMap::FormatFloat(a->_fInterval) +
-                        " is not above 0, it never plays by Load");
+        LevelLog::Error("object '" + obj.GetObjName() + "' anima_len " +
+                        ParamMap::FormatFloat(a->_fInterval) + " is not above 0, it never plays by Load");
     a->LoadData();
 }
 

@@ -108,7 +108,8 @@ void Rotater::LoadData() {
         _liner->useWorldSpace = true;
         if (_baseObj) _baseObj->SetRotaterMat(_liner.Get());
         // Drawn where it belongs before the first turn, too.
-        _liner->SetPositions({gameObject()->transform().position(), {_ConnectedAnchor.x, _ConnectedAnchor.y, 0}});
+        _liner->SetPositions(
+            {gameObject()->transform().position(), {_ConnectedAnchor.x, _ConnectedAnchor.y, 0}});
     }
 }
 
