@@ -11,6 +11,13 @@
 #include "src/objects/Rotater.h"
 #include "src/objects/ShowImgNum.h"
 #include "src/objects/Spikes.h"
+#include "src/objects/Block.h"
+#include "src/objects/Door.h"
+#include "src/objects/Fan.h"
+#include "src/objects/Land.h"
+#include "src/objects/Stone.h"
+#include "src/objects/Switch.h"
+#include "src/objects/Wind.h"
 
 void RegisterObjectComponents() {
     using engine::ComponentRegistry;
@@ -23,4 +30,11 @@ void RegisterObjectComponents() {
     ComponentRegistry::Register<Spikes>();
     ComponentRegistry::Register<Helper>();
     ComponentRegistry::Register<ShowImgNum>();
+    ComponentRegistry::Register<Fan>();
+    ComponentRegistry::Register<Wind>();
+    ComponentRegistry::Register<Block>();
+    ComponentRegistry::Register<Land>();
+    ComponentRegistry::Register<Stone>();
+    ComponentRegistry::Register<Door>();
+    ComponentRegistry::Register<Switch>();
 }
