@@ -19,8 +19,17 @@ const char* GameOptions::Usage() {
            "  --frames N        stop after N frames\n"
            "  --input FILE      scripted input (lines: F press X Y | F release X Y | F move X Y |\n"
            "                    F tapworld X Y | F key escape | F screenshot PATH | F quit)\n"
+           "  --events FILE     write what happens as JSON lines (scene loaded, chapter loaded,\n"
+           "                    won, lost), one object a line with its frame number\n"
            "  --data-dir DIR    data folder (cache, preferences)\n"
-           "  --content DIR     packaged content folder\n";
+           "  --content DIR     packaged content folder (default: the build's or install's\n"
+           "                    StreamingAssets)\n"
+           "  --local DIR       loose content files instead of the package: DIR holds resfile/\n"
+           "                    (the source tree's content/ folder)\n"
+           "  --play-chapter N  development play: the play scene with chapter N only, no login,\n"
+           "                    server or home\n"
+           "  --chapter-file FILE\n"
+           "                    development play of this chapter asset file (ChapterCfg JSON)\n";
 }
 
 bool GameOptions::Parse(int argc, char** argv, std::string& error) {
@@ -50,10 +59,33 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(dataDir)) return false;
         } else if (arg == "--content") {
             if (!value(contentDir)) return false;
+        } else if (arg == "--events") {
+            if (!value(eventsFile)) return false;
+        } else if (arg == "--local") {
+            if (!value(localDir)) return false;
+        } else if (arg == "--chapter-file") {
+            if (!value(chapterFile)) return false;
+        } else if (arg == "--play-chapter") {
+            if (!value(text)) return false;
+            int64_t n = 0;
+            if (!ToInt(text.c_str(), n) || n < 1 || n > kMaxChapter) {
+                error = "--play-chapter needs a chapter number from 1 to " + std::to_string(kMaxChapter) +
+                        ", not '" + text + "'";
+                return false;
+            }
+            playChapter = static_cast<int>(n);
         } else {
             error = "unknown option '" + arg + "'";
             return false;
         }
+    }
+    if (!localDir.empty() && !contentDir.empty()) {
+        error = "--local and --content name two content sources; use one";
+        return false;
+    }
+    if (playChapter > 0 && !chapterFile.empty()) {
+        error = "--play-chapter and --chapter-file both name the chapter to play; use one";
+        return false;
     }
     if (noRender && !headless) {
         error = "--no-render works only with --headless";

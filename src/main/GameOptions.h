@@ -16,6 +16,15 @@ struct GameOptions {
     std::string dataDir;
     std::string serverUrl;
     int chapter = 0;
+    // Development play: the play scene with this chapter alone (no login, server or home).
+    int playChapter = 0;
+    std::string chapterFile; // play this chapter asset file instead of a packaged chapter
+
+    // Whether the run is the development play of one chapter.
+    bool PlayMode() const { return playChapter > 0 || !chapterFile.empty(); }
+
+    // Chapter numbers are positive 32-bit integers.
+    static constexpr int64_t kMaxChapter = 2147483647;
 
     // False (with `error` set) when the arguments cannot be used.
     bool Parse(int argc, char** argv, std::string& error);

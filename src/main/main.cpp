@@ -1,10 +1,15 @@
 #include <cstdio>
+#include <memory>
 
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/serialize/SceneFile.h"
+#include "src/main/GameComponents.h"
 #include "src/main/GameOptions.h"
+#include "src/main/PlayLauncher.h"
 
 namespace {
 engine::RenderSystem::Mode ModeOf(const GameOptions& o) {
@@ -33,13 +38,32 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!ApplyFolders(options)) return 2;
+    if (!options.eventsFile.empty() && !engine::EventLog::Open(options.eventsFile)) return 2;
+
+    RegisterGameComponents();
+    engine::SceneFile::Install(engine::Paths::ResourcesFolder() + "/scenes");
 
     engine::RuntimeOptions ro;
     ro.mode = ModeOf(options);
     ro.inputScript = options.inputFile;
-    engine::Runtime runtime(ro);
-    if (!runtime.ok()) return 2;
-    runtime.app().Run(options.frames);
+    int code = 0;
+    {
+        engine::Runtime runtime(ro);
+        if (!runtime.ok()) return 2;
+        std::shared_ptr<PlayLauncher> play;
+        if (options.PlayMode()) {
+            PlayLauncher::Settings s;
+            s.chapter = options.playChapter;
+            s.chapterFile = options.chapterFile;
+            s.localDir = options.localDir;
+            play = std::make_shared<PlayLauncher>(s);
+            runtime.app().AddSystem(play);
+            if (!play->Begin()) return play->exitCode();
+        }
+        runtime.app().Run(options.frames);
+        if (play) code = play->exitCode();
+    }
     engine::Prefs::Save();
-    return 0;
+    engine::EventLog::Close();
+    return code;
 }

@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/core/System.h"
+
+class ChapterCfg;
+namespace resmgr {
+class ResLoader;
+}
+
+// Development play of one chapter: starts the resource manager on the packaged content (the
+// package itself stands in for the resource server, so nothing is downloaded) or, in local mode,
+// on loose files; reads the chapter record through the loader (or from a file); hands it to the
+// game data as the only chapter and selects it; loads the play scene "GameScene" and puts the
+// play scene's application object (PlayMode) on its "GameApp" when the scene is there.
+//
+// Every scene load is reported to the event log as {"event":"scene loaded","scene":name}. A start
+// that cannot go on (no content, no such chapter, a scene without "GameApp") is logged, reported
+// as {"event":"error","message":…} and ends the run with exitCode() 1.
+class PlayLauncher : public engine::System {
+public:
+    struct Settings {
+        int chapter = 0;         // the packaged chapter to play, when no file is given
+        std::string chapterFile; // a chapter asset file to play instead
+        std::string localDir;    // local mode: the folder that holds resfile/; "" for the package
+    };
+
+    static constexpr const char* kSceneName = "GameScene";
+
+    explicit PlayLauncher(Settings settings);
+    ~PlayLauncher() override;
+
+    // Checks the content and the chapter file and starts the resource manager; false (logged,
+    // exitCode() 2) when the settings cannot be used. Call once, with the Application running.
+    bool Begin();
+    int exitCode() const { return _exitCode; }
+
+    void OnSceneLoaded(engine::Scene& scene) override;
+
+private:
+    void OnLoader(resmgr::ResLoader* loader);
+    void LoadChapterRecord(resmgr::ResLoader* loader);
+    void OnChapter(std::shared_ptr<ChapterCfg> cfg);
+    void Fail(const std::string& message);
+
+    Settings _settings;
+    std::shared_ptr<ChapterCfg> _fileCfg;
+    int _exitCode = 0;
+    bool _started = false;
+};

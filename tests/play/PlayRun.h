@@ -1,0 +1,113 @@
+#pragma once
+// Runs the program the way a player's machine would, headless, and reads back what it reported.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace playtest {
+
+namespace fs = std::filesystem;
+
+inline fs::path SourceDir() { return fs::path(BP_SOURCE_DIR); }
+inline fs::path Solutions() { return SourceDir() / "tests" / "play" / "solutions"; }
+inline fs::path Fixtures() { return SourceDir() / "tests" / "play" / "chapters"; }
+
+// A folder of its own per run, so that parallel tests share no cache, preferences or logs.
+class RunDir {
+public:
+    RunDir() {
+        std::string pattern = (fs::temp_directory_path() / "bp-play-XXXXXX").string();
+        if (char* made = mkdtemp(pattern.data())) path_ = made;
+    }
+    ~RunDir() {
+        std::error_code ec;
+        if (!path_.empty() && !std::getenv("BP_KEEP_PLAY_RUNS")) fs::remove_all(path_, ec);
+    }
+    RunDir(const RunDir&) = delete;
+    RunDir& operator=(const RunDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct GameRun {
+    int code = -1;
+    std::string output; // stdout and stderr
+    std::vector<nlohmann::json> events;
+
+    // The events of this name, in order.
+    std::vector<nlohmann::json> Named(const std::string& name) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& e : events)
+            if (e.value("event", "") == name) out.push_back(e);
+        return out;
+    }
+    bool Has(const std::string& name) const { return !Named(name).empty(); }
+    // The frame of the first event of this name; -1 when there is none.
+    int64_t FrameOf(const std::string& name) const {
+        for (const auto& e : events)
+            if (e.value("event", "") == name) return e.value("frame", int64_t{-1});
+        return -1;
+    }
+    std::string Describe() const {
+        std::string s = "exit " + std::to_string(code) + "\nevents:\n";
+        for (const auto& e : events) s += "  " + e.dump() + "\n";
+        return s + "output:\n" + output;
+    }
+};
+
+inline std::vector<nlohmann::json> ReadEvents(const fs::path& file, std::string& problems) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object())
+            problems += "line " + std::to_string(n) + " is not a JSON object: " + line + "\n";
+        else
+            out.push_back(std::move(j));
+    }
+    return out;
+}
+
+// Runs the game headless (no drawing unless `draw`) with the arguments given, its data folder and
+// event log inside `dir`. The arguments come from the tests only; nothing reaches the shell from
+// outside.
+inline GameRun RunGame(const RunDir& dir, const std::string& args, bool draw = false) {
+    const fs::path events = dir.path() / "events.jsonl";
+    std::string cmd = std::string(BP_GAME_EXE) + " --headless" + (draw ? "" : " --no-render") + " --data-dir " +
+                      (dir.path() / "data").string() + " --events " + events.string() + " " + args + " 2>&1";
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string problems;
+    r.events = ReadEvents(events, problems);
+    r.output += problems;
+    return r;
+}
+
+// The solution script of a chapter: tests/play/solutions/chNNNN.txt.
+inline fs::path SolutionOf(int chapter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ch%04d.txt", chapter);
+    return Solutions() / name;
+}
+
+} // namespace playtest
