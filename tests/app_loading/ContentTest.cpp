@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/PhysicsMaterial2D.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -105,7 +107,13 @@ TEST_F(Content, EveryDataAssetParses) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& p : files) {
         errors.clear();
-        auto asset = engine::DataAsset::Parse(Read(p), p.string());
+        const std::string text = Read(p);
+        if (nlohmann::json::parse(text, nullptr, false).value("$type", "") == "PhysicsMaterial2D") {
+            EXPECT_TRUE(engine::PhysicsMaterial2D::Parse(text, p.string())) << p;
+            EXPECT_TRUE(errors.empty()) << p << ": " << errors.front();
+            continue;
+        }
+        auto asset = engine::DataAsset::Parse(text, p.string());
         ASSERT_TRUE(asset) << p << ": " << (errors.empty() ? "" : errors.front())
                            << " (a new \"$type\" needs its registration in this test)";
         EXPECT_TRUE(errors.empty()) << p << ": " << errors.front();
