@@ -25,7 +25,8 @@ using engine::Vec2;
 using engine::Vec3;
 
 bool IsOutlineKind(const engine::Collider2D& c) {
-    return dynamic_cast<const engine::BoxCollider2D*>(&c) || dynamic_cast<const engine::PolygonCollider2D*>(&c);
+    return dynamic_cast<const engine::BoxCollider2D*>(&c) ||
+           dynamic_cast<const engine::PolygonCollider2D*>(&c);
 }
 
 engine::Collider2D* FindOn(const engine::GameObject& go) {
@@ -99,13 +100,15 @@ std::vector<engine::Ref<engine::GameObject>> Generate(engine::GameObject& source
 
 } // namespace
 
-std::vector<engine::Ref<engine::GameObject>> SpriteExploder::GenerateTriangularPieces(
-    engine::GameObject& source, int extraPoints, int subshatterSteps, std::shared_ptr<engine::Material> mat) {
+std::vector<engine::Ref<engine::GameObject>>
+SpriteExploder::GenerateTriangularPieces(engine::GameObject& source, int extraPoints, int subshatterSteps,
+                                         std::shared_ptr<engine::Material> mat) {
     return Generate(source, ShatterType::Triangle, extraPoints, subshatterSteps, std::move(mat));
 }
 
-std::vector<engine::Ref<engine::GameObject>> SpriteExploder::GenerateVoronoiPieces(
-    engine::GameObject& source, int extraPoints, int subshatterSteps, std::shared_ptr<engine::Material> mat) {
+std::vector<engine::Ref<engine::GameObject>>
+SpriteExploder::GenerateVoronoiPieces(engine::GameObject& source, int extraPoints, int subshatterSteps,
+                                      std::shared_ptr<engine::Material> mat) {
     return Generate(source, ShatterType::Voronoi, extraPoints, subshatterSteps, std::move(mat));
 }
 
@@ -173,7 +176,8 @@ std::vector<engine::Ref<engine::GameObject>> SpriteExploder::GeneratePieces(engi
     engine::Collider2D* collider = FindOutlineCollider(source);
     Outline outline;
     if (!collider || !ReadOutline(*collider, outline)) {
-        engine::Log::Error("Shatter: " + who + " has no enabled box, polygon or circle collider; no fragments");
+        engine::Log::Error("Shatter: " + who +
+                           " has no enabled box, polygon or circle collider; no fragments");
         return {};
     }
     std::vector<Fragment> cut = Cutter::Cut(outline, options.cut);
@@ -192,7 +196,8 @@ std::vector<engine::Ref<engine::GameObject>> SpriteExploder::GeneratePieces(engi
     const UvMapper uvs(sprite.Get());
     std::shared_ptr<engine::Material> material = options.material;
     if (!material && sprite)
-        material = engine::Material::Create(sprite->color, sprite->sprite()->texture(), engine::BlendMode::Alpha);
+        material =
+            engine::Material::Create(sprite->color, sprite->sprite()->texture(), engine::BlendMode::Alpha);
     const int sortingOrder = sprite ? sprite->sortingOrder : 0;
     const float depth = sprite ? sprite->transform()->position().z : shapeTf.position().z;
 

@@ -34,12 +34,12 @@ public:
 
     // With a seed drawn from engine::Random, so a seeded run repeats its fragments. `mat` null:
     // a material from the sprite's texture.
-    static std::vector<engine::Ref<engine::GameObject>> GenerateTriangularPieces(
-        engine::GameObject& source, int extraPoints, int subshatterSteps,
-        std::shared_ptr<engine::Material> mat = nullptr);
-    static std::vector<engine::Ref<engine::GameObject>> GenerateVoronoiPieces(
-        engine::GameObject& source, int extraPoints, int subshatterSteps,
-        std::shared_ptr<engine::Material> mat = nullptr);
+    static std::vector<engine::Ref<engine::GameObject>>
+    GenerateTriangularPieces(engine::GameObject& source, int extraPoints, int subshatterSteps,
+                             std::shared_ptr<engine::Material> mat = nullptr);
+    static std::vector<engine::Ref<engine::GameObject>>
+    GenerateVoronoiPieces(engine::GameObject& source, int extraPoints, int subshatterSteps,
+                          std::shared_ptr<engine::Material> mat = nullptr);
 
     // The fragments, or none (logged) when the piece is not in a scene, has no collider to read
     // or its outline cannot be cut. A piece without a sprite gives untextured white fragments

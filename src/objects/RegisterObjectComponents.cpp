@@ -6,11 +6,14 @@
 #include "src/objects/Animer.h"
 #include "src/objects/Ball.h"
 #include "src/objects/Bonus.h"
+#include "src/objects/Glass.h"
 #include "src/objects/Helper.h"
 #include "src/objects/Mover.h"
+#include "src/objects/MyDestructon.h"
 #include "src/objects/Rotater.h"
 #include "src/objects/ShowImgNum.h"
 #include "src/objects/Spikes.h"
+#include "src/objects/Wood.h"
 #include "src/objects/Block.h"
 #include "src/objects/Door.h"
 #include "src/objects/Fan.h"
@@ -30,6 +33,9 @@ void RegisterObjectComponents() {
     ComponentRegistry::Register<Spikes>();
     ComponentRegistry::Register<Helper>();
     ComponentRegistry::Register<ShowImgNum>();
+    ComponentRegistry::Register<Glass>();
+    ComponentRegistry::Register<Wood>();
+    ComponentRegistry::Register<MyDestructon>();
     ComponentRegistry::Register<Fan>();
     ComponentRegistry::Register<Wind>();
     ComponentRegistry::Register<Block>();

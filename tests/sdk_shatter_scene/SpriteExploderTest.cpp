@@ -120,14 +120,18 @@ Piece MakePiece(Shape shape, Vec3 pos, Vec3 euler, Vec3 scale, bool body, Vec2 s
     if (shape == Shape::Box) {
         auto box = p.go->AddComponent<engine::BoxCollider2D>();
         box->setSize(size);
-        local = {{-size.x / 2, -size.y / 2}, {size.x / 2, -size.y / 2}, {size.x / 2, size.y / 2}, {-size.x / 2, size.y / 2}};
+        local = {{-size.x / 2, -size.y / 2},
+                 {size.x / 2, -size.y / 2},
+                 {size.x / 2, size.y / 2},
+                 {-size.x / 2, size.y / 2}};
     } else if (shape == Shape::Polygon) {
         // Concave: an L with its notch at the top right, offset from the object's origin.
         local = {{-1, -0.5f}, {1, -0.5f}, {1, 0}, {0, 0}, {0, 0.5f}, {-1, 0.5f}};
         auto poly = p.go->AddComponent<engine::PolygonCollider2D>();
         poly->setPoints(local);
         poly->setOffset({0.1f, 0});
-        for (auto& v : local) v.x += 0.1f;
+        for (auto& v : local)
+            v.x += 0.1f;
     } else {
         auto circle = p.go->AddComponent<engine::CircleCollider2D>();
         circle->setRadius(0.5f);
@@ -149,11 +153,13 @@ struct TileCase {
     Vec3 euler;
     Vec3 scale;
 };
-void PrintTo(const TileCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const TileCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
-class Tiling : public testing::TestWithParam<TileCase> {};
+class SpriteExploderTiling : public testing::TestWithParam<TileCase> {};
 
-TEST_P(Tiling, FragmentsCoverThePieceExactlyWhereItLay) {
+TEST_P(SpriteExploderTiling, FragmentsCoverThePieceExactlyWhereItLay) {
     const TileCase& c = GetParam();
     engine::Runtime rt(engine::RuntimeOptions{});
     ErrorLog log;
@@ -206,7 +212,8 @@ TEST_P(Tiling, FragmentsCoverThePieceExactlyWhereItLay) {
             EXPECT_LE(mesh.uv[i].x, 1.0f);
         }
         for (Vec2 w : WorldOf(*f, pts))
-            EXPECT_TRUE(InsideOrOn(piece.worldOutline, w, 1e-4)) << "corner (" << w.x << ", " << w.y << ") outside";
+            EXPECT_TRUE(InsideOrOn(piece.worldOutline, w, 1e-4))
+                << "corner (" << w.x << ", " << w.y << ") outside";
         sum += a;
     }
     // All inside and adding up to the whole: no gaps and no overlaps.
@@ -215,13 +222,37 @@ TEST_P(Tiling, FragmentsCoverThePieceExactlyWhereItLay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, Tiling,
+    Shapes, SpriteExploderTiling,
     testing::Values(
-        TileCase{"voronoi box turned and stretched", Shape::Box, shatter::ShatterType::Voronoi, 20, 0, {0, 0, 30}, {1.5f, 0.7f, 1}},
+        TileCase{"voronoi box turned and stretched",
+                 Shape::Box,
+                 shatter::ShatterType::Voronoi,
+                 20,
+                 0,
+                 {0, 0, 30},
+                 {1.5f, 0.7f, 1}},
         TileCase{"triangles box", Shape::Box, shatter::ShatterType::Triangle, 10, 0, {0, 0, -75}, {1, 1, 1}},
-        TileCase{"voronoi concave polygon mirrored", Shape::Polygon, shatter::ShatterType::Voronoi, 15, 0, {0, 180, 20}, {1.2f, 1, 1}},
-        TileCase{"triangles concave polygon, subdivided", Shape::Polygon, shatter::ShatterType::Triangle, 4, 1, {0, 0, 0}, {2, 2, 1}},
-        TileCase{"voronoi circle read as a polygon", Shape::Circle, shatter::ShatterType::Voronoi, 12, 0, {0, 0, 10}, {1, 1, 1}}),
+        TileCase{"voronoi concave polygon mirrored",
+                 Shape::Polygon,
+                 shatter::ShatterType::Voronoi,
+                 15,
+                 0,
+                 {0, 180, 20},
+                 {1.2f, 1, 1}},
+        TileCase{"triangles concave polygon, subdivided",
+                 Shape::Polygon,
+                 shatter::ShatterType::Triangle,
+                 4,
+                 1,
+                 {0, 0, 0},
+                 {2, 2, 1}},
+        TileCase{"voronoi circle read as a polygon",
+                 Shape::Circle,
+                 shatter::ShatterType::Voronoi,
+                 12,
+                 0,
+                 {0, 0, 10},
+                 {1, 1, 1}}),
     [](const testing::TestParamInfo<TileCase>& i) { return std::to_string(i.index); });
 
 TEST(SpriteExploderMotion, FragmentsContinueThePiecesVelocityAndSpin) {
@@ -259,9 +290,11 @@ TEST(SpriteExploderMotion, FragmentsContinueThePiecesVelocityAndSpin) {
     meanStart /= float(frags.size());
 
     // Under the real solver: the fragments push only each other, so their common motion stays.
-    for (int i = 0; i < 12; ++i) rt.app().Frame();
+    for (int i = 0; i < 12; ++i)
+        rt.app().Frame();
     Vec2 meanNow{0, 0};
-    for (auto& f : frags) meanNow += f->GetComponent<engine::Rigidbody2D>()->velocity();
+    for (auto& f : frags)
+        meanNow += f->GetComponent<engine::Rigidbody2D>()->velocity();
     meanNow /= float(frags.size());
     const float damping = std::pow(1.0f / (1.0f + 0.02f * 0.25f), 10.0f); // Box2D's damping per step
     EXPECT_NEAR(meanNow.x, meanStart.x * damping, 0.05f * std::fabs(meanStart.x));
@@ -280,8 +313,10 @@ TEST(SpriteExploderMotion, FragmentsOfAStaticPieceFall) {
         EXPECT_EQ(f->GetComponent<engine::Rigidbody2D>()->velocity(), Vec2(0, 0));
         y0.push_back(f->transform().position().y);
     }
-    for (int i = 0; i < 30; ++i) rt.app().Frame();
-    for (size_t i = 0; i < frags.size(); ++i) EXPECT_LT(frags[i]->transform().position().y, y0[i] - 0.5f);
+    for (int i = 0; i < 30; ++i)
+        rt.app().Frame();
+    for (size_t i = 0; i < frags.size(); ++i)
+        EXPECT_LT(frags[i]->transform().position().y, y0[i] - 0.5f);
 }
 
 TEST(SpriteExploderPixels, FragmentsShowThePictureWhereTheSpriteShowedIt) {
@@ -308,8 +343,10 @@ TEST(SpriteExploderPixels, FragmentsShowThePictureWhereTheSpriteShowedIt) {
     for (int y = 0; y < before->h; ++y)
         for (int x = 0; x < before->w; ++x) {
             Uint8 r0, g0, b0, a0, r1, g1, b1, a1;
-            SDL_GetRGBA(static_cast<uint32_t*>(before->pixels)[y * before->pitch / 4 + x], before->format, &r0, &g0, &b0, &a0);
-            SDL_GetRGBA(static_cast<uint32_t*>(after->pixels)[y * after->pitch / 4 + x], after->format, &r1, &g1, &b1, &a1);
+            SDL_GetRGBA(static_cast<uint32_t*>(before->pixels)[y * before->pitch / 4 + x], before->format,
+                        &r0, &g0, &b0, &a0);
+            SDL_GetRGBA(static_cast<uint32_t*>(after->pixels)[y * after->pitch / 4 + x], after->format, &r1,
+                        &g1, &b1, &a1);
             if (r0 + g0 + b0 == 0 && r1 + g1 + b1 == 0) continue;
             ++lit;
             if (std::abs(r0 - r1) > 40 || std::abs(g0 - g1) > 40 || std::abs(b0 - b1) > 40) ++differ;
@@ -354,7 +391,8 @@ TEST(SpriteExploderFailures, PiecesThatCannotBeCutGiveNothingAndSayWhy) {
 
     auto off = MakePiece(Shape::Box, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, false);
     off.go->GetComponent<engine::BoxCollider2D>()->setEnabled(false);
-    EXPECT_TRUE(SpriteExploder::GenerateVoronoiPieces(*off.go, 10, 0).empty()) << "a disabled collider is not read";
+    EXPECT_TRUE(SpriteExploder::GenerateVoronoiPieces(*off.go, 10, 0).empty())
+        << "a disabled collider is not read";
 
     auto flat = MakePiece(Shape::Box, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, false);
     flat.go->GetComponent<engine::BoxCollider2D>()->setSize({2, 0});
@@ -373,17 +411,20 @@ TEST(SpriteExploderFailures, PiecesThatCannotBeCutGiveNothingAndSayWhy) {
     auto frags = SpriteExploder::GenerateTriangularPieces(*plain, 2, 0);
     EXPECT_EQ(frags.size(), 6u) << "4 corners: 2 triangles, plus 2 per inner point";
     EXPECT_TRUE(log.Has("shows no sprite"));
-    for (auto& f : frags) EXPECT_FALSE(f->GetComponent<engine::MeshRenderer>()->sharedMaterial());
+    for (auto& f : frags)
+        EXPECT_FALSE(f->GetComponent<engine::MeshRenderer>()->sharedMaterial());
 
     // A child's collider and sprite serve a piece that has none of its own.
     auto holder = GameObject::Create("holder");
     holder->transform().setPosition({3, 0, 0});
     auto child = GameObject::Create("look", &holder->transform());
     child->AddComponent<engine::BoxCollider2D>()->setSize({1, 1});
-    EXPECT_EQ(SpriteExploder::FindOutlineCollider(*holder), child->GetComponent<engine::BoxCollider2D>().Get());
+    EXPECT_EQ(SpriteExploder::FindOutlineCollider(*holder),
+              child->GetComponent<engine::BoxCollider2D>().Get());
     auto childFrags = SpriteExploder::GenerateVoronoiPieces(*holder, 4, 0);
     ASSERT_FALSE(childFrags.empty());
-    for (auto& f : childFrags) EXPECT_NEAR(f->transform().position().x, 3, 0.5f);
+    for (auto& f : childFrags)
+        EXPECT_NEAR(f->transform().position().x, 3, 0.5f);
 }
 
 TEST(SpriteExploderFailures, BoxCollidersAreReadBeforeACircleOnTheSameObject) {
@@ -412,7 +453,8 @@ TEST(SpriteExploderSlivers, OnlyWhatBox2DCanSimulateIsMade) {
         {"all on a line", {{0, 0}, {1, 1}, {2, 2}}, false},
         {"not finite", {{0, 0}, {1, 0}, {NAN, 1}}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(SpriteExploder::IsSolid(c.points), c.solid) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(SpriteExploder::IsSolid(c.points), c.solid) << c.what;
 }
 
 TEST(SpriteExploderSlivers, SliversAreLeftOutOfABarelyThickPiece) {
@@ -427,7 +469,8 @@ TEST(SpriteExploderSlivers, SliversAreLeftOutOfABarelyThickPiece) {
     o.cut.seed = 3;
     auto frags = SpriteExploder::GeneratePieces(*strip, o);
     engine::DestroyImmediate(strip.Get());
-    for (int i = 0; i < 2; ++i) rt.app().Frame(); // a physics step has built every fragment made
+    for (int i = 0; i < 2; ++i)
+        rt.app().Frame(); // a physics step has built every fragment made
     double sum = 0;
     for (auto& f : frags) {
         auto pc = f->GetComponent<engine::PolygonCollider2D>();
