@@ -107,7 +107,9 @@ void Mover::MoveToBirthPoint() {
 void Mover::ForEachLink(const char* op, const std::function<void(BaseObject&)>& action) {
     // Links that lead back here would recurse without end; the second visit stops the chain.
     if (_bInLinks) {
-        LevelLog::Error("mover of '" + gameObject()->name() + "': its links lead back to it by " + op);
+        if (!_bCycleReported)
+            LevelLog::Error("mover of '" + gameObject()->name() + "': its links lead back to it by " + op);
+        _bCycleReported = true;
         return;
     }
     _bInLinks = true;

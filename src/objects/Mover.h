@@ -96,4 +96,5 @@ private:
 
     engine::Ref<BaseObject> _baseObj; // the object that carries this component
     bool _bInLinks = false;           // passing something on to the links right now
+    bool _bCycleReported = false;     // a cycle of links is reported once
 };

@@ -352,8 +352,17 @@ TEST_F(MoverTest, LinksThatLeadBackAreReportedInsteadOfRecursing) {
     ASSERT_TRUE(Load({Rec(EOT_Stone, "m", 0, 0, "move_tp:1|move_len:10|move_time:1|move_dir:1,0|linkObjs:a"),
                       Rec(EOT_Stone, "a", 0, 2, "move_tp:2|move_dir:0,0|linkObjs:m")}));
     Frames(3);
-    EXPECT_TRUE(ErrorMentions("lead back"));
+    auto reports = [&] {
+        int n = 0;
+        for (auto& e : errors)
+            n += e.find("lead back") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(reports(), 2) << "each mover on the cycle, when its own move comes back to it";
+    Frames(10);
+    EXPECT_EQ(reports(), 2) << "once, not every frame";
     EXPECT_GT(Pos("a").x, 0);
+    EXPECT_TRUE(std::isfinite(Pos("m").x));
 }
 
 // Frames of 1/60 s and physics steps of 0.02 s: five steps to six frames, so a step carries the
