@@ -5,7 +5,10 @@
 #include "src/objects/Aim.h"
 #include "src/objects/Animer.h"
 #include "src/objects/Ball.h"
+#include "src/objects/Bomb.h"
 #include "src/objects/Bonus.h"
+#include "src/objects/ExplosionForce.h"
+#include "src/objects/GlassHead.h"
 #include "src/objects/Glass.h"
 #include "src/objects/Helper.h"
 #include "src/objects/Mover.h"
@@ -13,6 +16,9 @@
 #include "src/objects/Rotater.h"
 #include "src/objects/ShowImgNum.h"
 #include "src/objects/Spikes.h"
+#include "src/objects/Spring.h"
+#include "src/objects/SpringHead.h"
+#include "src/objects/Teleport.h"
 #include "src/objects/Wood.h"
 #include "src/objects/Block.h"
 #include "src/objects/Door.h"
@@ -33,6 +39,12 @@ void RegisterObjectComponents() {
     ComponentRegistry::Register<Spikes>();
     ComponentRegistry::Register<Helper>();
     ComponentRegistry::Register<ShowImgNum>();
+    ComponentRegistry::Register<Spring>();
+    ComponentRegistry::Register<SpringHead>();
+    ComponentRegistry::Register<GlassHead>();
+    ComponentRegistry::Register<Bomb>();
+    ComponentRegistry::Register<ExplosionForce>();
+    ComponentRegistry::Register<Teleport>();
     ComponentRegistry::Register<Glass>();
     ComponentRegistry::Register<Wood>();
     ComponentRegistry::Register<MyDestructon>();
