@@ -1,7 +1,7 @@
 #include "engine/io/FileIO.h"
 
-#include "ErrorLog.h"
-#include "TempDir.h"
+#include "tests/support/ErrorLog.h"
+#include "tests/support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

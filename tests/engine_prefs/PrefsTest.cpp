@@ -2,8 +2,8 @@
 
 #include "engine/io/FileIO.h"
 
-#include "ErrorLog.h"
-#include "TempDir.h"
+#include "tests/support/ErrorLog.h"
+#include "tests/support/TempDir.h"
 
 #include <cmath>
 #include <filesystem>

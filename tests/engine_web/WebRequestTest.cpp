@@ -3,7 +3,7 @@
 #include "engine/io/FileIO.h"
 #include "engine/web/Url.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "TestServer.h"
 
 #include <chrono>

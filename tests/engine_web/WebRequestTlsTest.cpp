@@ -2,7 +2,7 @@
 
 #include "engine/io/FileIO.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "TestCertificate.h"
 #include "TestServer.h"
 

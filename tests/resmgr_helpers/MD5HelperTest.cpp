@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "src/resmgr/MD5Helper.h"
-#include "tests/resmgr_helpers/LogCapture.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/resmgr_helpers/TempFiles.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +41,7 @@ TEST(MD5Helper, FileAndStreamAgreeWithTextAcrossReadChunks) {
 }
 
 TEST(MD5Helper, UnreadableFileReportsTheCause) {
-    LogCapture log;
+    ErrorLog log;
     std::string error;
     EXPECT_EQ(MD5Helper::GetMD5HashFromFile("/nonexistent/dir/file.bin", &error), "");
     EXPECT_EQ(error.rfind("GetMD5HashFromFile() fail,error:", 0), 0u) << error;

@@ -6,7 +6,7 @@
 
 #include "src/resmgr/MD5Helper.h"
 #include "src/resmgr/ResHelpper.h"
-#include "tests/resmgr_helpers/LogCapture.h"
+#include "tests/support/ErrorLog.h"
 #include "tests/resmgr_helpers/TempFiles.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +77,7 @@ TEST(ResHelpperFingerprint, CheckCodeSeesOnlyTheEnds) {
 }
 
 TEST(ResHelpperFingerprint, UnreadableFileGivesEmptyCodeAndError) {
-    LogCapture log;
+    ErrorLog log;
     EXPECT_EQ(ResHelpper::GetFileCheckCode("/nonexistent/x.ab"), "");
     EXPECT_TRUE(log.Has("by GetFileCheckCode"));
     EXPECT_EQ(ResHelpper::GetFileCheckCode(fs::temp_directory_path().string()), "");
@@ -151,7 +151,7 @@ TEST(ResHelpperVerFile, VersionLineRules) {
 
 TEST(ResHelpperVerFile, FileWithoutVersionLineIsEmpty) {
     for (std::string text : {std::string(""), std::string("2|imgres|aa|bb|10|0\n"), std::string("ver\n")}) {
-        LogCapture log;
+        ErrorLog log;
         VerFileData data;
         data.szVersion = "old";
         data.lstEntries.push_back(VerInfo{});
@@ -179,7 +179,7 @@ TEST(ResHelpperVerFile, BadLinesAreLoggedAndSkipped) {
         {"2|imgres|aa|bb|10| 1", "update flag ' 1'"},
     };
     for (const Case& c : cases) {
-        LogCapture log;
+        ErrorLog log;
         VerFileData data;
         std::string text = "version:1\n5|main|m|c|1|0\n" + c.line + "\n1|main|m2|c2|2|0\n";
         ASSERT_TRUE(ResHelpper::PraseVerFile(text, data)) << c.line;
@@ -192,7 +192,7 @@ TEST(ResHelpperVerFile, BadLinesAreLoggedAndSkipped) {
 }
 
 TEST(ResHelpperVerFile, UnwritableEntriesAreLeftOut) {
-    LogCapture log;
+    ErrorLog log;
     VerFileData data;
     data.szVersion = "3";
     data.lstEntries.push_back(VerInfo{"ok", 2, "m", "c", 1, 0});
@@ -235,7 +235,7 @@ TEST(ResHelpperMapping, BadLinesAreLoggedAndSkipped) {
         {"bgm|ogg|1|main|yes", "update flag 'yes'"},
     };
     for (const Case& c : cases) {
-        LogCapture log;
+        ErrorLog log;
         MappingTables tables;
         EXPECT_EQ(ResHelpper::ParseMappingFile("a|png|2|main|0\n" + c.line + "\nb|png|2|main|0\n", tables), 2)
             << c.line;
@@ -247,7 +247,7 @@ TEST(ResHelpperMapping, BadLinesAreLoggedAndSkipped) {
 }
 
 TEST(ResHelpperMapping, RepeatedNameInKindLaterCounts) {
-    LogCapture log;
+    ErrorLog log;
     MappingTables tables;
     EXPECT_EQ(ResHelpper::ParseMappingFile("a|png|2|main|0\na|png|5|main|0\na|svg|2|other|1\n", tables), 2);
     EXPECT_EQ(tables[2]["a"], (MappingInfo{"a", "other", 1, 2, "svg"}));

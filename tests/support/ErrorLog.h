@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/core/Log.h"
-
 #include <string>
 #include <vector>
+
+#include "engine/core/Log.h"
 
 // Collects the engine's error and warning messages while it lives.
 class ErrorLog {
@@ -14,6 +14,15 @@ public:
         });
     }
     ~ErrorLog() { engine::Log::SetSink(old_); }
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    bool Has(const std::string& part) const {
+        for (const std::string& e : errors)
+            if (e.find(part) != std::string::npos) return true;
+        return false;
+    }
+
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
 
