@@ -219,6 +219,21 @@ TEST_F(BallAim, NumbersShowOnlyWhenSetAndOverlayStaysUpright) {
     ASSERT_TRUE(circle && circle->sharedMaterial());
     EXPECT_EQ(circle->sharedMaterial()->name(), "ball");
 
+    // An edit of the number shows the new one; 0 takes the plate away.
+    seven->SetNum(3);
+    seven->onAttrChange();
+    Frames(3);
+    EXPECT_EQ(num->GetComponent<engine::SpriteRenderer>()->sprite()->texture()->key(),
+              "image/multiple/num1/num1_3");
+    auto plainNum = plain->gameObject()->Find("num");
+    plain->SetNum(5);
+    plain->onAttrChange();
+    Frames(3);
+    EXPECT_TRUE(plainNum->activeSelf());
+    plain->SetNum(0);
+    plain->onAttrChange();
+    EXPECT_FALSE(plainNum->activeSelf());
+
     seven->GetRigidbody()->setAngularVelocity(360);
     Frames(20);
     EXPECT_GT(std::abs(seven->gameObject()->transform().eulerAngles().z - 0.0f), 30.0f) << "the ball rolls";
