@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/runtime/Runtime.h"
+#include "sdk/shatter/Cutter.h"
 #include "sdk/shatter_scene/ExplodableAddon.h"
 #include "sdk/shatter_scene/SpriteExploder.h"
 
@@ -457,29 +458,39 @@ TEST(SpriteExploderSlivers, OnlyWhatBox2DCanSimulateIsMade) {
         EXPECT_EQ(SpriteExploder::IsSolid(c.points), c.solid) << c.what;
 }
 
-TEST(SpriteExploderSlivers, SliversAreLeftOutOfABarelyThickPiece) {
+TEST(SpriteExploderSlivers, ExactlyTheSliversAreLeftOut) {
     engine::Runtime rt(engine::RuntimeOptions{});
-    // A strip hardly thicker than Box2D's slop: Voronoi cells along it are fine, but triangles
-    // between its corners and inner points come out as slivers.
+    // A thin strip: triangles between its long sides and inner points come out as needles.
     auto strip = GameObject::Create("strip");
-    strip->AddComponent<engine::BoxCollider2D>()->setSize({3, 0.011f});
+    strip->AddComponent<engine::BoxCollider2D>()->setSize({3, 0.05f});
     shatter::PieceOptions o;
     o.cut.type = shatter::ShatterType::Triangle;
     o.cut.extraPoints = 30;
     o.cut.seed = 3;
+    // The same cut, seen before the package's check.
+    size_t slivers = 0;
+    double sliverArea = 0;
+    const auto cut = shatter::Cutter::Cut(shatter::Outline::Box({3, 0.05f}), o.cut);
+    for (const auto& f : cut)
+        if (!SpriteExploder::IsSolid(f.points)) {
+            ++slivers;
+            sliverArea += f.area;
+        }
+    ASSERT_GT(slivers, 0u);
+    ASSERT_LT(slivers, cut.size());
+
     auto frags = SpriteExploder::GeneratePieces(*strip, o);
     engine::DestroyImmediate(strip.Get());
+    EXPECT_EQ(frags.size(), cut.size() - slivers);
     for (int i = 0; i < 2; ++i)
-        rt.app().Frame(); // a physics step has built every fragment made
-    double sum = 0;
+        rt.app().Frame(); // a physics step builds every fragment
+    double area = 0;
     for (auto& f : frags) {
         auto pc = f->GetComponent<engine::PolygonCollider2D>();
-        EXPECT_TRUE(SpriteExploder::IsSolid(WorldOf(*f, pc->points())));
-        EXPECT_TRUE(pc->inSimulation());
-        sum += Area(pc->points());
+        EXPECT_TRUE(pc->inSimulation()) << "Box2D took it";
+        area += Area(pc->points());
     }
-    EXPECT_LT(frags.size(), 62u) << "some of the 62 triangles were slivers";
-    EXPECT_LE(sum, 3 * 0.011 + 1e-6);
+    EXPECT_NEAR(area + sliverArea, 3 * 0.05, 1e-5);
 }
 
 } // namespace
