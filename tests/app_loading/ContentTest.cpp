@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/PhysicsMaterial2D.h"
+#include "engine/render/Material.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -88,6 +89,14 @@ struct Content : LoadingHarness, ::testing::Test {
             auto tex = engine::Texture::CreateSolid(2, 2, engine::Color::White(), key);
             if (type == typeid(engine::Sprite)) return engine::Sprite::FromTexture(tex);
             if (type == typeid(engine::Texture)) return tex;
+            if (type == typeid(engine::Material)) {
+                auto mat = engine::Material::Parse(Read(FileOfKey(key)), key, [&missing](const std::string& texKey) {
+                    if (FileOfKey(texKey).empty()) missing.push_back(texKey);
+                    return engine::Texture::CreateSolid(2, 2, engine::Color::White(), texKey);
+                });
+                if (!mat) missing.push_back(key + " (not a material)");
+                return mat;
+            }
             return nullptr;
         });
         return engine::BuildFromTemplate(*tpl);
