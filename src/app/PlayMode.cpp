@@ -1,5 +1,7 @@
 #include "src/app/PlayMode.h"
 
+#include <cmath>
+
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/EventLog.h"
@@ -22,6 +24,7 @@
 #include "src/libCommon/CommTrace.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/libCommon/MyTween.h"
+#include "src/objects/Ball.h"
 #include "src/objects/MyDestructon.h"
 #include "src/progress/GameData.h"
 #include "src/resmgr/ResManager.h"
@@ -183,9 +186,41 @@ bool PlayMode::OpenUI(const std::string& szWinName, float /*fTime*/) {
     _szResult = result;
     nlohmann::ordered_json fields;
     fields["chapter"] = ChapterId();
+    if (auto ch = Get<Chapter>()) {
+        if (szWinName == "UISucess") {
+            int stars = 0;
+            fields["coins"] = ch->DoSucess(stars);
+            fields["stars"] = stars;
+        }
+        fields["balls"] = BallStates(*ch);
+    }
     engine::EventLog::Write(result, fields);
     ShowResult(title);
     return true;
+}
+
+nlohmann::ordered_json PlayMode::BallStates(Chapter& ch) {
+    // Where each ball ended: in an aim, still on the board, or gone (shattered or fallen out).
+    auto round2 = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
+    nlohmann::ordered_json balls = nlohmann::ordered_json::array();
+    const auto& records = ch.BallList();
+    for (size_t i = 0; i < records.size(); ++i) {
+        nlohmann::ordered_json b;
+        const engine::Ref<BaseObject>& ball = records[i];
+        if (!ball) {
+            b["state"] = "gone";
+        } else {
+            auto* typed = dynamic_cast<Ball*>(ball.Get());
+            b["name"] = ball->GetObjName();
+            b["num"] = typed ? typed->GetNum() : 0;
+            b["state"] = typed && typed->HasArrived() ? "arrived" : "on board";
+            engine::Vec3 p = ball->gameObject()->transform().position();
+            b["x"] = round2(p.x);
+            b["y"] = round2(p.y);
+        }
+        balls.push_back(std::move(b));
+    }
+    return balls;
 }
 
 engine::GameObject* PlayMode::EnsureResultDisplay() {

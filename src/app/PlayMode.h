@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Ref.h"
 #include "src/app/BaseApp.h"
 
@@ -14,7 +16,9 @@ class Loading;
 // (frame 15); then it pumps the shared delayed events and the tweens once per frame.
 //
 // The windows the chapter and the balls ask for end the play instead: "UISucess" reports
-// {"event":"won","chapter":N} and "UIFail" {"event":"lost","chapter":N} to the event log, shows
+// {"event":"won","chapter":N,"coins":[ids],"stars":S,"balls":[…]} and "UIFail"
+// {"event":"lost","chapter":N,"balls":[…]} to the event log (each ball: name, number, "arrived",
+// "on board" or "gone", and where it is), shows
 // "过关!" or "失败" with the chapter number over the board, which stays as it ended so that the
 // developer sees how. Only the first result of a play counts.
 //
@@ -50,6 +54,7 @@ private:
     void ShowResult(const std::string& szTitle);
     engine::GameObject* EnsureResultDisplay();
     int ChapterId() const;
+    static nlohmann::ordered_json BallStates(Chapter& ch);
 
     std::string _szResult;
     engine::Ref<engine::GameObject> _goResult;
