@@ -1,8 +1,10 @@
 # Small helpers so each folder's CMakeLists.txt is one line: a folder is one library, one
 # program or one test executable built from the .cpp files in it.
 
-# GCC 12 reports -Wrestrict falsely inside std::string at -O3; it stays a warning there.
-set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-error=restrict)
+# GCC 12 reports -Wrestrict and -Wstringop-overflow falsely inside std::string and vector
+# inserts at -O2 and -O3; they stay warnings there.
+set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-error=restrict
+    -Wno-error=stringop-overflow)
 set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(bp_setup target)
