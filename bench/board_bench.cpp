@@ -1,0 +1,756 @@
+// The board in play and in loading, against what the engine and Box2D need at the least.
+//
+// board_frame_ratio: one frame of a 200-piece chapter (every piece's per-frame and per-step work,
+// 5 movers, 5 rotaters, 2 running fans, the physics step with its transform sync and contact
+// messages) over b2World::Step alone on a copy of the same bodies and fixtures. The chapter is
+// generated here, loaded through the real Chapter from the real templates in content/ (local
+// mode) and left to settle before timing. The virtual clock runs 6 frames per 5 physics steps,
+// so the engine's time for a run of frames is divided by the steps it took: every frame's work,
+// including the frames without a step, is charged to the steps.
+//
+// chapter_load_ratio: loading that chapter record by record, from Chapter::Load until its
+// finishing step, over engine::Instantiate of the same 200 templates, already loaded, in a loop.
+//
+// Both figures are measured side by side, in turns, so load on the machine slows both sides
+// alike; the benchmarks registered below time each side on its own, for reference.
+//
+// Content is found through BP_SOURCE_DIR in the environment, else by walking up from the
+// executable to the checkout (build folders live inside it), else next to this source file.
+#include <box2d/box2d.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BenchFigures.h"
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/io/Paths.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/serialize/ComponentRegistry.h"
+#include "engine/serialize/Instantiate.h"
+#include "engine/serialize/Template.h"
+#include "src/app/BaseApp.h"
+#include "src/level/BaseObject.h"
+#include "src/level/Chapter.h"
+#include "src/level/ChapterCfg.h"
+#include "src/level/RegisterLevelComponents.h"
+#include "src/level/enObjType.h"
+#include "src/libCommon/DelayEvent.h"
+#include "src/libCommon/MyTween.h"
+#include "src/objects/Fan.h"
+#include "src/objects/Mover.h"
+#include "src/objects/RegisterObjectComponents.h"
+#include "src/objects/Rotater.h"
+#include "src/progress/GameData.h"
+#include "src/resmgr/ConfigTables.h"
+#include "src/resmgr/ResConfig.h"
+#include "src/resmgr/ResManager.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kPieces = 200;
+constexpr int kSettleFrames = 300; // 5 s of play: what falls onto the shelves has come to rest
+constexpr int kTimedFrames = 360;  // per round of the frame figure (300 physics steps)
+constexpr int kRounds = 5;         // the figures are the median round
+constexpr int kLoadFrameLimit = 5000;
+constexpr float kLowestShelf = -7.5f;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+fs::path SourceDir() {
+    if (const char* env = std::getenv("BP_SOURCE_DIR"); env && *env) return env;
+    auto hasContent = [](const fs::path& p) { return fs::is_directory(p / "content/resfile/prefabs/obj"); };
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path p = exe.parent_path(); !ec && !p.empty(); p = p.parent_path()) {
+        if (hasContent(p)) return p;
+        if (p == p.root_path()) break;
+    }
+    return fs::path(__FILE__).parent_path().parent_path();
+}
+
+// The play scene's application object as far as the board needs it: it pumps the shared
+// schedulers and counts the windows the pieces ask for instead of opening them.
+class BoardBenchApp : public BaseApp {
+public:
+    BP_TYPE_NAME("BoardBenchApp")
+    int windows = 0;
+    void Update() override {
+        libCommon::DelayEvent::Update();
+        libCommon::MyTween::Update();
+    }
+    bool OpenUI(const std::string& /*szWinName*/, float /*fTime*/) override {
+        ++windows;
+        return true;
+    }
+};
+
+ChapterData Rec(int nType, float x, float y, const std::string& params = "", float xScale = 1,
+                float yScale = 1, float rotation = 0) {
+    ChapterData d = BaseObject::initData(nType);
+    d.fXPos = x;
+    d.fYPos = y;
+    d.fXScale = xScale;
+    d.fYScale = yScale;
+    d.fRotation = rotation;
+    d.szParams = params;
+    return d;
+}
+
+// 200 pieces: 40 shelves of every solid kind in 8 columns and 5 rows, each with three loose
+// pieces on it (balls, bombs, small stones and wood made dynamic); five shelves ride up and down
+// on movers; two fans at the left of two rows press their shelf's pieces against a stop; above
+// the shelves a field of coins, three of them and two planks circling; aims, hint pictures and
+// the rarer kinds (spikes, spring, a teleport pair, a door with its switch) well clear of the rest.
+std::shared_ptr<ChapterCfg> MakeBoard() {
+    auto cfg = std::make_shared<ChapterCfg>();
+    cfg->id = 1;
+    cfg->fWidthAdd = 16;
+    cfg->fHeightAdd = 12;
+    auto& set = cfg->dataSet;
+    int n = 0;
+    auto name = [&](const char* kind) { return std::string(kind) + "_" + std::to_string(n++); };
+    auto add = [&](ChapterData d, const char* kind) {
+        d.szName = name(kind);
+        set.push_back(std::move(d));
+    };
+
+    constexpr int kCols = 8, kRows = 5;
+    const std::set<int> movingShelves = {3, 11, 19, 27, 35};
+    const std::set<int> fanRows = {1, 3};
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            const int shelf = row * kCols + col;
+            const float x = -10.5f + 3.0f * col;
+            const float y = kLowestShelf + 3.5f * row;
+            std::string params;
+            if (movingShelves.count(shelf))
+                params = "rigType:1|move_tp:2|move_len:0.6|move_time:1.5|move_dir:0,1";
+            // Every shelf is about 2.4 wide and 0.4 to 0.6 thick.
+            switch (shelf % 5) {
+            case 0:
+                add(Rec(EOT_Land, x, y, params, 0.6f, 1), "Land");
+                break;
+            case 1:
+                add(Rec(EOT_Stone, x, y, params, 1.2f, 1), "Stone");
+                break;
+            case 2:
+                add(Rec(EOT_Block, x, y, params, 1.2f, 1), "Block");
+                break;
+            case 3:
+                add(Rec(EOT_Wood, x, y, params, 1.2f, 1), "Wood");
+                break;
+            default:
+                add(Rec(EOT_Glass, x, y, params.empty() ? "gdestv:500" : params + "|gdestv:500", 1.6f, 2),
+                    "Glass");
+                break;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const float px = x - 0.75f + 0.75f * k;
+                const float py = y + 0.75f;
+                switch ((shelf * 3 + k) % 4) {
+                case 0:
+                    add(Rec(EOT_Ball, px, py, "ballNum:" + std::to_string(k + 1)), "Ball");
+                    break;
+                case 1:
+                    add(Rec(EOT_Bomb, px, py), "Bomb");
+                    break;
+                case 2:
+                    add(Rec(EOT_Stone, px, py, "rigType:0|rigMass:1", 0.25f, 1), "Pebble");
+                    break;
+                default:
+                    add(Rec(EOT_Wood, px, py, "rigType:0|rigMass:0.5", 0.25f, 1), "Chip");
+                    break;
+                }
+            }
+            if (col == 0 && fanRows.count(row)) {
+                add(Rec(EOT_Fan, x - 2.2f, y + 0.8f), "Fan");
+                add(Rec(EOT_Stone, x + 1.35f, y + 0.9f, "", 0.6f, 0.5f, 90), "Stop");
+            }
+        }
+    }
+    constexpr int kCoins = 24;
+    for (int i = 0; i < kCoins; ++i) {
+        const float x = -11.7f + 1.8f * (i % 12);
+        const float y = 10.0f + 2.0f * (i / 12);
+        std::string params;
+        if (i == 2 || i == 8 || i == 17)
+            params = "rot_mt:1|rot_time:6|rot_cachr:" + std::to_string(x) + "," + std::to_string(y - 0.6f);
+        add(Rec(EOT_Bonus, x, y, params), "Bonus");
+    }
+    add(Rec(EOT_Block, -6, 15, "rigType:1|rot_mt:2|rot_time:8|rot_at:1|rot_cachr:-7,15", 0.5f, 1), "Arm");
+    add(Rec(EOT_Block, 6, 15, "rigType:1|rot_mt:1|rot_time:8|rot_at:1|rot_line:1|rot_cachr:7,15", 0.5f, 1),
+        "Arm");
+    add(Rec(EOT_Aim, -2, 15, "aimNum:1"), "Aim");
+    add(Rec(EOT_Aim, 2, 15, "aimNum:2"), "Aim");
+    add(Rec(EOT_Helper, -12, 17.5f), "Helper");
+    add(Rec(EOT_Wind, 12, 17.5f), "Wind");
+    add(Rec(EOT_Spikes, -9, 17.5f), "Spikes");
+    add(Rec(EOT_Spring, -5, 17.5f), "Spring");
+    add(Rec(EOT_Teleport, -1, 17.5f, "target:Teleport_far"), "Teleport");
+    {
+        ChapterData far = Rec(EOT_Teleport, 2, 17.5f);
+        far.szName = "Teleport_far";
+        set.push_back(std::move(far));
+        ++n;
+    }
+    add(Rec(EOT_Door, 6, 17.5f), "Door");
+    add(Rec(EOT_Switch, 9, 17.5f, "door:" + set.back().szName), "Switch");
+    return cfg;
+}
+
+// A copy of every body and fixture of a Box2D world, in the same order, stepped on its own.
+// Between steps, untimed, it follows the board: bodies the board moves by code (movers,
+// rotaters: the ones that are not dynamic) take the board's poses, and bodies sleep and wake as
+// there, so both worlds go through much the same contacts.
+class RawBoard {
+public:
+    explicit RawBoard(b2World& source) : source_(source), world_(source.GetGravity()) {
+        std::vector<b2Body*> bodies;
+        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext())
+            bodies.push_back(b);
+        // Box2D puts a new body (and fixture) first in its list: made in reverse, the copy's
+        // lists run in the source's order.
+        for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
+            const b2Body* s = *it;
+            b2BodyDef def;
+            def.type = s->GetType();
+            def.position = s->GetPosition();
+            def.angle = s->GetAngle();
+            def.linearVelocity = s->GetLinearVelocity();
+            def.angularVelocity = s->GetAngularVelocity();
+            def.linearDamping = s->GetLinearDamping();
+            def.angularDamping = s->GetAngularDamping();
+            def.allowSleep = s->IsSleepingAllowed();
+            def.awake = s->IsAwake();
+            def.fixedRotation = s->IsFixedRotation();
+            def.bullet = s->IsBullet();
+            def.enabled = s->IsEnabled();
+            def.gravityScale = s->GetGravityScale();
+            b2Body* d = world_.CreateBody(&def);
+            std::vector<const b2Fixture*> fixtures;
+            for (const b2Fixture* f = s->GetFixtureList(); f; f = f->GetNext())
+                fixtures.push_back(f);
+            for (auto f = fixtures.rbegin(); f != fixtures.rend(); ++f) {
+                b2FixtureDef fd;
+                fd.shape = (*f)->GetShape();
+                fd.friction = (*f)->GetFriction();
+                fd.restitution = (*f)->GetRestitution();
+                fd.restitutionThreshold = (*f)->GetRestitutionThreshold();
+                fd.density = (*f)->GetDensity();
+                fd.isSensor = (*f)->IsSensor();
+                fd.filter = (*f)->GetFilterData();
+                d->CreateFixture(&fd);
+            }
+            if (def.type == b2_dynamicBody) {
+                b2MassData md;
+                s->GetMassData(&md);
+                d->SetMassData(&md);
+                ++dynamic_;
+            }
+            if (s->IsAwake()) ++awake_;
+        }
+        count_ = source.GetBodyCount();
+    }
+
+    void Step() {
+        world_.Step(engine::Time::kFixedDeltaTime, engine::PhysicsSystem::kVelocityIterations,
+                    engine::PhysicsSystem::kPositionIterations);
+    }
+
+    // Carries the board's code-moved bodies over as the board does: a kinematic body is driven
+    // to the board's pose by its velocity over the next step (restored by EndFollow), a static
+    // one is placed; bodies sleep and wake with the board's. Stops for good once the board's
+    // world has gained or lost a body (the lists no longer pair up).
+    void Follow() {
+        if (!following_) return;
+        if (source_.GetBodyCount() != count_) {
+            following_ = false;
+            return;
+        }
+        const float inv = 1.0f / engine::Time::kFixedDeltaTime;
+        b2Body* d = world_.GetBodyList();
+        for (b2Body* s = source_.GetBodyList(); s && d; s = s->GetNext(), d = d->GetNext()) {
+            if (s->GetType() != d->GetType()) d->SetType(s->GetType());
+            // Pieces the fans keep pushing stay awake on the board; so they do here.
+            if (s->IsAwake() != d->IsAwake()) d->SetAwake(s->IsAwake());
+            if (s->GetType() == b2_dynamicBody) continue;
+            if (s->GetPosition() == d->GetPosition() && s->GetAngle() == d->GetAngle()) continue;
+            ++moves_;
+            if (s->GetType() == b2_kinematicBody) {
+                driven_.push_back({d, d->GetLinearVelocity(), d->GetAngularVelocity()});
+                d->SetLinearVelocity(inv * (s->GetPosition() - d->GetPosition()));
+                d->SetAngularVelocity(std::remainder(s->GetAngle() - d->GetAngle(), 2.0f * b2_pi) * inv);
+                d->SetAwake(true);
+            } else {
+                d->SetTransform(s->GetPosition(), s->GetAngle());
+            }
+        }
+    }
+    void EndFollow() {
+        for (const Driven& k : driven_) {
+            k.body->SetLinearVelocity(k.velocity);
+            k.body->SetAngularVelocity(k.angularVelocity);
+        }
+        driven_.clear();
+    }
+
+    int bodyCount() const { return world_.GetBodyCount(); }
+    int fixtureCount() const {
+        int n = 0;
+        for (const b2Body* b = world_.GetBodyList(); b; b = b->GetNext())
+            for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+                ++n;
+        return n;
+    }
+    int dynamicCount() const { return dynamic_; }
+    int awakeAtCopy() const { return awake_; }
+    int awakeNow() const { return AwakeIn(world_); }
+    int contactCount() const { return world_.GetContactCount(); }
+    int64_t moves() const { return moves_; }
+    static int AwakeIn(const b2World& w) {
+        int n = 0;
+        for (const b2Body* b = w.GetBodyList(); b; b = b->GetNext())
+            n += b->IsAwake() ? 1 : 0;
+        return n;
+    }
+    bool followed() const { return following_; }
+
+private:
+    b2World& source_;
+    b2World world_;
+    int count_ = 0;
+    int dynamic_ = 0;
+    int awake_ = 0;
+    int64_t moves_ = 0;
+    bool following_ = true;
+    struct Driven {
+        b2Body* body;
+        b2Vec2 velocity;
+        float angularVelocity;
+    };
+    std::vector<Driven> driven_;
+};
+
+// The play scene in miniature: the engine runtime without drawing, the resource manager in local
+// mode over the checkout's content/, a main camera, the application object and its chapter.
+class Board {
+public:
+    Board() {
+        libCommon::DelayEvent::ResetForTests();
+        libCommon::MyTween::ResetForTests();
+        engine::Log::SetSink([this](engine::LogLevel level, const std::string& m) {
+            if (level != engine::LogLevel::Error) return;
+            ++errorCount;
+            if (firstErrors.size() < 8 &&
+                std::find(firstErrors.begin(), firstErrors.end(), m) == firstErrors.end())
+                firstErrors.push_back(m);
+        });
+        dataDir = fs::temp_directory_path() / ("bp_boardbench_" + std::to_string(::getpid()));
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        engine::Paths::SetDataFolder(dataDir.string());
+        engine::Prefs::SetFolder(dataDir.string());
+        content = SourceDir() / "content";
+        resmgr::ResConfig::SetDataPath(content.string());
+
+        runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{});
+        engine::Clock::Reset();
+        RegisterLevelComponents();
+        RegisterObjectComponents();
+        resmgr::RegisterConfigTables();
+        engine::ComponentRegistry::Register<BoardBenchApp>();
+
+        bool ready = false;
+        resmgr::ResManager::Instance()->Create([&](resmgr::ResLoader*) { ready = true; }, "");
+        for (int i = 0; i < 60 && !ready; ++i)
+            Frame();
+        loader = resmgr::ResManager::Instance()->Loader;
+
+        auto camGo = engine::GameObject::Create("Main Camera");
+        camGo->setTag("MainCamera");
+        camGo->transform().setPosition({0, 0, -10});
+        camGo->AddComponent<engine::Camera>()->orthographicSize = 9.6f;
+
+        appGo = engine::GameObject::Create("GameApp");
+        app = appGo->AddComponent<BoardBenchApp>();
+        app->Loader = loader;
+        engine::GameObject::Create("Chapter", &appGo->transform());
+        app->RegObj<Chapter>([this](engine::Ref<Chapter> c) { chapter = c; });
+        GameData::Instance()->SetSender([](const std::string&) {});
+        instanceRoot = engine::GameObject::Create("InstanceBench");
+
+        cfg = MakeBoard();
+        ok = ready && loader && chapter && cfg->dataSet.size() == kPieces;
+        if (!ok)
+            std::fprintf(stderr, "board bench: no board (content %s, loader %s, chapter %s, %zu records)\n",
+                         content.c_str(), loader ? "yes" : "no", chapter ? "yes" : "no", cfg->dataSet.size());
+        if (ok) LoadTemplates();
+    }
+    ~Board() {
+        runtime.reset();
+        libCommon::DelayEvent::ResetForTests();
+        libCommon::MyTween::ResetForTests();
+        engine::Log::SetSink(nullptr);
+        resmgr::ResConfig::SetDataPath("");
+        engine::Paths::Reset();
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+
+    void Frame() { runtime->app().Frame(); }
+    int64_t Steps() { return runtime->physics().stepCount(); }
+    b2World& EngineWorld() { return runtime->physics().WorldFor(&runtime->app().activeScene())->world(); }
+
+    // The kinds' templates, loaded (and their assets resolved) once, as the instantiation loop
+    // takes them.
+    void LoadTemplates() {
+        std::set<int> kinds;
+        for (const ChapterData& d : cfg->dataSet)
+            kinds.insert(d.nType);
+        // Shared with the callbacks: one arriving after the wait below has nothing to reach.
+        auto waiting = std::make_shared<size_t>(kinds.size());
+        auto arrived = std::make_shared<std::map<int, std::shared_ptr<engine::Template>>>();
+        for (int kind : kinds)
+            loader->loadPrefab(std::string("obj/") + ObjTypeClassName(kind),
+                               [kind, waiting, arrived](auto tpl) {
+                                   (*arrived)[kind] = tpl;
+                                   --*waiting;
+                               });
+        for (int i = 0; i < 600 && *waiting > 0; ++i)
+            Frame();
+        templates = *arrived;
+        for (int kind : kinds)
+            if (!templates[kind]) {
+                std::fprintf(stderr, "board bench: template obj/%s did not load\n", ObjTypeClassName(kind));
+                ok = false;
+            }
+    }
+
+    // Closes whatever the chapter holds and lets the end of the frame take it away.
+    void Clear() {
+        chapter->CloseCh();
+        Frame();
+        Frame();
+        playing = false;
+    }
+
+    // Loads the board record by record; the time from Load to the finishing step.
+    double Load() {
+        if (chapter->IsLoading() || !chapter->GetAllObj().empty()) Clear();
+        auto done = std::make_shared<bool>(false);
+        loadFrames = 0;
+        const auto start = Clock::now();
+        chapter->Load(cfg, [done] { *done = true; });
+        while (!*done && loadFrames < kLoadFrameLimit) {
+            Frame();
+            ++loadFrames;
+        }
+        const double took = Seconds(Clock::now() - start);
+        if (!*done) {
+            std::fprintf(stderr, "board bench: the chapter did not finish loading in %d frames\n",
+                         kLoadFrameLimit);
+            ok = false;
+        }
+        return took;
+    }
+
+    // The same 200 templates instantiated in a loop; the instances are removed at once, untimed.
+    double InstantiateAll() {
+        std::vector<engine::Ref<engine::GameObject>> made;
+        made.reserve(cfg->dataSet.size());
+        const auto start = Clock::now();
+        for (const ChapterData& d : cfg->dataSet)
+            made.push_back(engine::Instantiate(*templates[d.nType], &instanceRoot->transform()));
+        const double took = Seconds(Clock::now() - start);
+        for (auto& go : made)
+            if (go) engine::DestroyImmediate(go.Get());
+        return took;
+    }
+
+    // Loaded, fans running, settled.
+    void Play() {
+        if (playing) return;
+        Load();
+        std::vector<engine::Ref<Fan>> fans;
+        for (const auto& obj : chapter->GetAllObj())
+            if (auto fan = obj.As<Fan>()) fans.push_back(fan);
+        for (int i = 0; i < 120; ++i) {
+            bool ready = std::all_of(fans.begin(), fans.end(), [](auto& f) { return f && f->SeqAnima(); });
+            if (ready) break;
+            Frame();
+        }
+        for (auto& fan : fans)
+            if (fan && fan->SeqAnima() && !fan->IsRunning()) fan->onTouch();
+        runningFans = 0;
+        for (auto& fan : fans)
+            runningFans += fan && fan->IsRunning() ? 1 : 0;
+        for (int i = 0; i < kSettleFrames; ++i)
+            Frame();
+        playing = true;
+    }
+
+    // What the board holds now, to show what was timed.
+    void Describe() {
+        int pieces = 0, movers = 0, rotaters = 0, fans = 0, fallen = 0;
+        std::map<std::string, int> kinds;
+        for (const auto& obj : chapter->GetAllObj()) {
+            if (!obj) continue;
+            ++pieces;
+            ++kinds[obj->TypeName()];
+            movers += obj->gameObject()->GetComponent<Mover>() ? 1 : 0;
+            rotaters += obj->gameObject()->GetComponent<Rotater>() ? 1 : 0;
+            if (auto fan = obj.As<Fan>()) fans += fan->IsRunning() ? 1 : 0;
+            fallen += obj->gameObject()->transform().position().y < kLowestShelf - 1 ? 1 : 0;
+        }
+        std::printf("board: %d pieces (", pieces);
+        bool first = true;
+        for (auto& [k, c] : kinds) {
+            std::printf("%s%s %d", first ? "" : ", ", k.c_str(), c);
+            first = false;
+        }
+        std::printf(
+            "), %d movers, %d rotaters, %d fans running, %d fallen below the shelves, %d bodies in the "
+            "world\n",
+            movers, rotaters, fans, fallen, EngineWorld().GetBodyCount());
+    }
+
+    fs::path dataDir;
+    fs::path content;
+    std::unique_ptr<engine::Runtime> runtime;
+    resmgr::ResLoader* loader = nullptr;
+    engine::Ref<engine::GameObject> appGo;
+    engine::Ref<BoardBenchApp> app;
+    engine::Ref<Chapter> chapter;
+    engine::Ref<engine::GameObject> instanceRoot;
+    std::shared_ptr<ChapterCfg> cfg;
+    std::map<int, std::shared_ptr<engine::Template>> templates;
+    bool ok = false;
+    bool playing = false;
+    int loadFrames = 0;
+    int runningFans = 0;
+    int errorCount = 0;
+    std::vector<std::string> firstErrors;
+};
+
+// Made and dropped by main, so the engine goes down before the process's statics do.
+std::unique_ptr<Board> g_board;
+Board& TheBoard() {
+    return *g_board;
+}
+
+// ---- reference benchmarks: each side on its own -----------------------------------------------
+
+void BoardFrame(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no board");
+    b.Play();
+    const int64_t steps = b.Steps();
+    for (auto _ : state)
+        b.Frame();
+    state.counters["steps_per_frame"] =
+        static_cast<double>(b.Steps() - steps) / static_cast<double>(state.iterations());
+}
+
+// The copy alone, following the board: between its steps (untimed) the board plays a frame
+// with a step and hands over its code-moved bodies.
+void RawBoardStep(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no board");
+    b.Play();
+    RawBoard raw(b.EngineWorld());
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int64_t steps = b.Steps();
+        while (b.Steps() == steps)
+            b.Frame();
+        raw.Follow();
+        state.ResumeTiming();
+        raw.Step();
+        state.PauseTiming();
+        raw.EndFollow();
+        state.ResumeTiming();
+    }
+}
+
+void ChapterLoad(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no board");
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.Clear();
+        state.ResumeTiming();
+        b.Load();
+    }
+    state.counters["frames"] = b.loadFrames;
+}
+
+void InstantiateTemplates(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no board");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<engine::Ref<engine::GameObject>> made;
+        made.reserve(kPieces);
+        state.ResumeTiming();
+        for (const ChapterData& d : b.cfg->dataSet)
+            made.push_back(engine::Instantiate(*b.templates[d.nType], &b.instanceRoot->transform()));
+        state.PauseTiming();
+        for (auto& go : made)
+            if (go) engine::DestroyImmediate(go.Get());
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+BENCHMARK(ChapterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(InstantiateTemplates)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoardFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawBoardStep)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// Engine time per physics step over raw time per step, one round of frames from the settled
+// board; the raw copy is made at the start of the round. Who goes first alternates by frame:
+// going first, the raw world takes one step unless it is already ahead; going second, it
+// catches up with the board's step count.
+double FrameRound(Board& b, bool report) {
+    RawBoard raw(b.EngineWorld());
+    Clock::duration engineTime{}, rawTime{};
+    int64_t engineSteps = 0, rawSteps = 0;
+    auto rawTurn = [&](int64_t k) {
+        for (int64_t s = 0; s < k; ++s) {
+            raw.Follow();
+            const auto t0 = Clock::now();
+            raw.Step();
+            rawTime += Clock::now() - t0;
+            raw.EndFollow();
+            ++rawSteps;
+        }
+    };
+    for (int i = 0; i < kTimedFrames; ++i) {
+        const bool rawFirst = i % 2 == 1;
+        if (rawFirst) rawTurn(rawSteps <= engineSteps ? 1 : 0);
+        const int64_t before = b.Steps();
+        const auto t0 = Clock::now();
+        b.Frame();
+        engineTime += Clock::now() - t0;
+        engineSteps += b.Steps() - before;
+        if (!rawFirst) rawTurn(std::max<int64_t>(0, engineSteps - rawSteps));
+    }
+    const double enginePerStep = Seconds(engineTime) / static_cast<double>(engineSteps);
+    const double rawPerStep = Seconds(rawTime) / static_cast<double>(rawSteps);
+    if (report)
+        std::printf(
+            "frame round: %d frames, %lld steps: board %.1f us per step (%.1f us per frame), raw %.1f us "
+            "per step over %lld steps; raw world %d bodies (%d dynamic, %d awake at copy, %d now; board "
+            "%d now), %d fixtures, %d contacts; %.1f code-moved bodies carried over per step, to the end: "
+            "%s\n",
+            kTimedFrames, static_cast<long long>(engineSteps), enginePerStep * 1e6,
+            Seconds(engineTime) / kTimedFrames * 1e6, rawPerStep * 1e6, static_cast<long long>(rawSteps),
+            raw.bodyCount(), raw.dynamicCount(), raw.awakeAtCopy(), raw.awakeNow(),
+            RawBoard::AwakeIn(b.EngineWorld()), raw.fixtureCount(), raw.contactCount(),
+            static_cast<double>(raw.moves()) / static_cast<double>(rawSteps), raw.followed() ? "yes" : "no");
+    return enginePerStep / rawPerStep;
+}
+
+// Chapter load over the instantiation loop, timed one after the other, who goes first alternating.
+double LoadRound(Board& b, int round) {
+    double load = 0, inst = 0;
+    if (round % 2 == 0) {
+        load = b.Load();
+        inst = b.InstantiateAll();
+    } else {
+        inst = b.InstantiateAll();
+        load = b.Load();
+    }
+    std::printf("load round: chapter %.2f ms in %d frames, instantiation loop %.3f ms\n", load * 1e3,
+                b.loadFrames, inst * 1e3);
+    return load / inst;
+}
+
+void PrintFigure(const char* name, double value, double target) {
+    if (std::isnan(value))
+        std::printf("figure %s nan ratio target <= %g FAIL\n", name, target);
+    else
+        std::printf("figure %s %.3f ratio target <= %g %s\n", name, value, target,
+                    value <= target ? "PASS" : "FAIL");
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    // BP_BOARD_BENCH_ONLY=frame or =load measures one figure alone (for profiling);
+    // BP_BOARD_BENCH_ROUNDS=n runs n rounds of each figure instead of kRounds.
+    const char* onlyEnv = std::getenv("BP_BOARD_BENCH_ONLY");
+    const std::string only = onlyEnv ? onlyEnv : "";
+    const char* roundsEnv = std::getenv("BP_BOARD_BENCH_ROUNDS");
+    const int rounds = roundsEnv && std::atoi(roundsEnv) > 0 ? std::atoi(roundsEnv) : kRounds;
+
+    g_board = std::make_unique<Board>();
+    Board& b = TheBoard();
+    bench::RunWithFigures(argc, argv, {});
+
+    // A figure whose board could not be had (logged above) is nan.
+    std::vector<double> loadRatios;
+    if (only != "frame") {
+        for (int r = 0; r < rounds && b.ok; ++r)
+            loadRatios.push_back(LoadRound(b, r));
+        if (!b.ok) loadRatios.clear();
+    }
+    std::vector<double> frameRatios;
+    if (only != "load" && b.ok) {
+        b.playing = false;
+        b.Play();
+        b.Describe();
+        for (int r = 0; r < rounds && b.ok; ++r)
+            frameRatios.push_back(FrameRound(b, r == 0 || r == rounds - 1));
+        if (!b.ok) frameRatios.clear();
+    }
+
+    std::printf("errors logged by the board since start: %d", b.errorCount);
+    for (const std::string& e : b.firstErrors)
+        std::printf("\n  %s", e.c_str());
+    std::printf("\nwindows asked for by the pieces: %d\n", b.app ? b.app->windows : 0);
+    auto report = [](const char* what, const std::vector<double>& ratios) {
+        std::printf("%s rounds:", what);
+        for (double r : ratios)
+            std::printf(" %.3f", r);
+        std::printf("\n");
+    };
+    if (only != "load") {
+        report("frame", frameRatios);
+        PrintFigure("board_frame_ratio", frameRatios.empty() ? std::nan("") : Median(frameRatios), 1.5);
+    }
+    if (only != "frame") {
+        report("load", loadRatios);
+        PrintFigure("chapter_load_ratio", loadRatios.empty() ? std::nan("") : Median(loadRatios), 1.3);
+    }
+    g_board.reset();
+    return 0;
+}
