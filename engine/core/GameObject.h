@@ -68,15 +68,16 @@ public:
     // The first component of type T (or a subclass); empty if none.
     template <class T>
     Ref<T> GetComponent() const {
+        // Cast the raw pointer; only a match pays for a reference count.
         for (auto& c : components_)
-            if (auto t = std::dynamic_pointer_cast<T>(c); t && !c->IsDestroyed()) return Ref<T>(t);
+            if (T* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return Ref<T>(std::shared_ptr<T>(c, t));
         return {};
     }
     template <class T>
     std::vector<Ref<T>> GetComponents() const {
         std::vector<Ref<T>> out;
         for (auto& c : components_)
-            if (auto t = std::dynamic_pointer_cast<T>(c); t && !c->IsDestroyed()) out.emplace_back(t);
+            if (T* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.emplace_back(std::shared_ptr<T>(c, t));
         return out;
     }
     // This object first, then its descendants depth-first; inactive ones only when asked.

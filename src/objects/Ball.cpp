@@ -20,8 +20,8 @@ void Ball::Start() {
 
 void Ball::Update() {
     // The overlay and the number stay upright while the ball rolls.
-    if (_tsGai) _tsGai->setRotation(engine::QuatFromEuler({0, 0, 0}));
-    if (_tsNum && _tsNum->gameObject()->activeSelf()) _tsNum->setRotation(engine::QuatFromEuler({0, 0, 0}));
+    if (_tsGai) _tsGai->setRotation(engine::Quat(1, 0, 0, 0));
+    if (_tsNum && _tsNum->gameObject()->activeSelf()) _tsNum->setRotation(engine::Quat(1, 0, 0, 0));
 }
 
 void Ball::onLoadData() {

@@ -42,8 +42,8 @@ void Bomb::FixedUpdate() {
     BaseObject::FixedUpdate();
     // Dragging places the body every frame; speed gathered from gravity meanwhile would throw
     // it away on release.
-    auto drag = gameObject()->GetComponent<MoveObject>();
-    if (!drag || !drag->enabled() || !drag->isClick) return;
+    if (!_drag) _drag = gameObject()->GetComponent<MoveObject>();
+    if (!_drag || !_drag->enabled() || !_drag->isClick) return;
     if (auto rb = GetRigidbody()) {
         rb->setVelocity({0, 0});
         rb->setAngularVelocity(0);

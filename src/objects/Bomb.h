@@ -3,6 +3,8 @@
 #include "src/level/BaseObject.h"
 #include "src/libCommon/MySeqanima.h"
 
+class MoveObject;
+
 // A bomb: a double tap sets it off, and so does a neighbouring blast when it stands close enough
 // ("blead"). Its blast gives every piece with a rigid body within "brange" a push that fades
 // over the following physics steps (0.92 a step), stronger nearer the centre ("maxPower" at the
@@ -52,4 +54,5 @@ public:
 private:
     void LoadShape();
     void HintFade();
+    engine::Ref<MoveObject> _drag; // found on first use: the step runs 50 times a second
 };

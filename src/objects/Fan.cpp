@@ -61,7 +61,7 @@ void Fan::OnFaning() {
     const engine::Quat toFan = glm::inverse(me.localRotation());
     const float spread = std::tan(glm::radians(_fFanAngle * 0.5f));
     ch->ForEach([&](BaseObject& obj) {
-        if (&obj == this || !obj.hasRigidbody()) return;
+        if (&obj == this) return;
         const engine::Vec3 d = obj.transform()->localPosition() - origin;
         const float dist = glm::length(d);
         if (dist > _fFanLength) return;
@@ -70,6 +70,8 @@ void Fan::OnFaning() {
         v.y /= scale.y;
         if (v.x <= 0.0f) return;
         if (std::abs(v.y) > _fFanWidth + v.x * spread) return;
+        // The body lookup is the dear test, so it comes after the cheap geometric ones.
+        if (!obj.hasRigidbody()) return;
         const float power =
             (_fMinFanPower + (_fMaxFanPower - _fMinFanPower) * (_fFanLength - dist) / _fFanLength) *
             kPowerScale;

@@ -288,6 +288,21 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
                             SharpFunc done) {
     if (!done) done = [](ObjectPtr) {};
     const std::string e = engine::AssetPath::Lower(ext);
+    // Pictures and templates are never changed once made, so one decoded copy serves every later
+    // load of the same resource (each piece of a chapter asks for its template and pictures).
+    ResAssetKey resource;
+    const bool share = (e == "png" || e == "jpg" || e == "jpeg" || e == "bmp" || e == "svg" || e == "prefab") &&
+                       ResAssetKey::Parse(key, resource);
+    if (share) {
+        if (auto hit = _decoded.find(key); hit != _decoded.end()) {
+            done(hit->second);
+            return;
+        }
+        done = [this, key, done = std::move(done)](ObjectPtr asset) {
+            if (asset) _decoded[key] = asset;
+            done(asset);
+        };
+    }
     auto keyed = [&key](auto asset) {
         if (asset) asset->setKey(key);
         return asset;

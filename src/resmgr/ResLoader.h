@@ -206,6 +206,7 @@ private:
     void LoadInstance(enResType ert, const std::string& szName, const MappingInfo* mapInfo, OnObject onFinish,
                       engine::Transform* parent);
     void ResolveTemplate(std::shared_ptr<engine::Template> tpl, SharpFunc done);
+    std::map<std::string, ObjectPtr> _decoded; // shared pictures and templates by asset key
     void ResolveMaterial(const std::string& key, std::string text, SharpFunc done);
     std::shared_ptr<engine::DataAsset> ReadCfgData(const std::string& key);
 
