@@ -10,7 +10,8 @@ struct Solution {
 
 // Every shipped chapter and how long its recorded solution takes.
 const Solution kSolutions[] = {
-    {1, 800}, {2, 700}, {3, 600}, {4, 500}, {5, 600}, {6, 700}, {7, 600}, {8, 700},
+    {1, 800}, {2, 700}, {3, 600}, {4, 500},  {5, 600},  {6, 700},
+    {7, 800}, {8, 600}, {9, 600}, {10, 700}, {11, 600}, {12, 600},
 };
 
 class ChapterSolution : public ::testing::TestWithParam<Solution> {};
