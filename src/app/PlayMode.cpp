@@ -163,6 +163,14 @@ void PlayMode::LoadChapter(Loading* lobj) {
 
 engine::Ref<Chapter> PlayMode::GetChapter() const { return Get<Chapter>(); }
 
+void PlayMode::ReportState(const std::string& szEvent) {
+    nlohmann::ordered_json fields;
+    fields["chapter"] = ChapterId();
+    fields["result"] = _szResult.empty() ? "playing" : _szResult;
+    if (auto ch = Get<Chapter>()) fields["balls"] = BallStates(*ch);
+    engine::EventLog::Write(szEvent, fields);
+}
+
 int PlayMode::ChapterId() const {
     if (auto ch = Get<Chapter>(); ch && ch->Cfg()) return ch->Cfg()->id;
     GameData* gd = GameData::Instance();

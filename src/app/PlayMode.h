@@ -44,6 +44,9 @@ public:
 
     // The chapter being played (empty before frame 15 of the loading screen).
     engine::Ref<Chapter> GetChapter() const;
+    // Writes {"event":szEvent,"chapter":N,"result":"playing"|"won"|"lost","balls":[…]}: how the
+    // play stands, e.g. when the run ends.
+    void ReportState(const std::string& szEvent);
     // "" while playing, else "won" or "lost".
     const std::string& Result() const { return _szResult; }
 

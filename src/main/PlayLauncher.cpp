@@ -147,6 +147,11 @@ void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
     if (!app->GetComponent<PlayMode>()) app->AddComponent<PlayMode>();
 }
 
+void PlayLauncher::Finish() {
+    engine::GameObject* app = engine::GameObject::FindByPath("GameApp");
+    if (auto play = app ? app->GetComponent<PlayMode>() : engine::Ref<PlayMode>()) play->ReportState("stopped");
+}
+
 void PlayLauncher::Fail(const std::string& message) {
     engine::Log::Error(message);
     nlohmann::ordered_json fields;

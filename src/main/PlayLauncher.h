@@ -35,6 +35,9 @@ public:
     // exitCode() 2) when the settings cannot be used. Call once, with the Application running.
     bool Begin();
     int exitCode() const { return _exitCode; }
+    // The run is over: reports {"event":"stopped",…} with how the play stands (see
+    // PlayMode::ReportState); nothing when the play scene never started.
+    void Finish();
 
     void OnSceneLoaded(engine::Scene& scene) override;
 

@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
             if (!play->Begin()) return play->exitCode();
         }
         runtime.app().Run(options.frames);
-        if (play) code = play->exitCode();
+        if (play) {
+            play->Finish();
+            code = play->exitCode();
+        }
     }
     engine::Prefs::Save();
     engine::EventLog::Close();

@@ -3,17 +3,6 @@
 namespace playtest {
 namespace {
 
-struct Solution {
-    int chapter;
-    int frames; // enough for the recorded play to finish, with room to spare
-};
-
-// Every shipped chapter and how long its recorded solution takes.
-const Solution kSolutions[] = {
-    {1, 800}, {2, 700}, {3, 600}, {4, 500},  {5, 600},  {6, 700},
-    {7, 800}, {8, 600}, {9, 600}, {10, 700}, {11, 600}, {12, 600},
-};
-
 class ChapterSolution : public ::testing::TestWithParam<Solution> {};
 
 TEST_P(ChapterSolution, ReplayWinsTheChapter) {

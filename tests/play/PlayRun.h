@@ -103,6 +103,17 @@ inline GameRun RunGame(const RunDir& dir, const std::string& args, bool draw = f
     return r;
 }
 
+struct Solution {
+    int chapter;
+    int frames; // enough for the recorded play to finish, with room to spare
+};
+
+// Every shipped chapter and how long its recorded solution takes.
+inline const Solution kSolutions[] = {
+    {1, 800}, {2, 700}, {3, 600}, {4, 500},  {5, 600},  {6, 700},
+    {7, 800}, {8, 600}, {9, 600}, {10, 700}, {11, 600}, {12, 600},
+};
+
 // The solution script of a chapter: tests/play/solutions/chNNNN.txt.
 inline fs::path SolutionOf(int chapter) {
     char name[32];
