@@ -104,6 +104,22 @@ TEST(PlayOptions, ChapterFileWithoutIdIsPlayedAsChapterOne) {
     EXPECT_NE(r.output.find("played as chapter 1"), std::string::npos) << r.output;
 }
 
+// Records that cannot become pieces, or whose values are not numbers, are skipped or take their
+// defaults; the rest of the chapter is played.
+TEST(PlayOptions, BrokenRecordsDoNotStopTheChapter) {
+    RunDir dir;
+    GameRun r = RunGame(dir, "--chapter-file " + (Fixtures() / "broken_records.asset").string() + " --frames 150");
+    ASSERT_EQ(r.code, 0) << r.Describe();
+    auto loaded = r.Named("chapter loaded");
+    ASSERT_EQ(loaded.size(), 1u) << r.Describe();
+    EXPECT_EQ(loaded[0]["balls"], 1);
+    EXPECT_EQ(loaded[0]["aims"], 1);
+    EXPECT_NE(r.output.find("unknown kind"), std::string::npos) << r.output;
+    auto stopped = r.Named("stopped");
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0]["result"], "playing");
+}
+
 TEST(PlayOptions, UnusableChapterFilesAreRefused) {
     struct Case {
         std::string file;
