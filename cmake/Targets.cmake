@@ -1,14 +1,21 @@
 # Small helpers so each folder's CMakeLists.txt is one line: a folder is one library, one
 # program or one test executable built from the .cpp files in it.
 
-# GCC 12 reports -Wrestrict and -Wstringop-overflow falsely inside std::string and vector
+# GCC 12 reports -Wrestrict, -Wstringop-overflow and -Warray-bounds falsely inside std::string and vector
 # inserts at -O2 and -O3; they stay warnings there.
 set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-error=restrict
-    -Wno-error=stringop-overflow)
+    -Wno-error=stringop-overflow -Wno-error=array-bounds)
 set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+option(BP_PCH "Precompile the heavy third-party headers once per target" ON)
 
 function(bp_setup target)
   target_compile_options(${target} PRIVATE ${BP_WARNINGS})
+  if(BP_PCH)
+    # nlohmann/json alone is two seconds of every compile; almost every file sees it.
+    target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
+                              <string> <vector> <memory> <functional> <map>)
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   if(BP_SANITIZE)
     target_compile_options(${target} PRIVATE ${BP_SANITIZE_FLAGS})
