@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs, builds and starts the game in a window. Extra arguments go to the game.
+# Installs, builds and starts the game in a window, at chapter 1 unless other arguments are
+# given (they go to the game: e.g. --play-chapter 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
+[ $# -gt 0 ] || set -- --play-chapter 1
 exec build/ballpuzzle "$@"
