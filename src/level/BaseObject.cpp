@@ -19,19 +19,6 @@
 #include "src/resmgr/ResLoader.h"
 #include "src/resmgr/ResManager.h"
 
-namespace {
-std::vector<std::string> SplitText(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-} // namespace
-
 // ---- creation ---------------------------------------------------------------------------------
 
 void BaseObject::CreateNew(std::shared_ptr<ChapterData> data, engine::Transform* tsPanent, OnCreated onFinish,
@@ -177,7 +164,7 @@ std::string BaseObject::GetString(const std::string& key, const std::string& def
 engine::Vec2 BaseObject::GetVec2(const std::string& key, engine::Vec2 defvec) const {
     const std::string* v = _mapParam.Find(key);
     if (!v || v->empty()) return defvec;
-    auto parts = SplitText(*v, ',');
+    auto parts = ParamMap::Split(*v, ',');
     engine::Vec2 out{0, 0};
     if (!ParamMap::ParseFloat(parts[0], out.x) ||
         (parts.size() > 1 && !ParamMap::ParseFloat(parts[1], out.y))) {

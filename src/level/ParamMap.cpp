@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-std::vector<std::string> Split(const std::string& text, char sep) {
+std::vector<std::string> ParamMap::Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -17,7 +16,6 @@ std::vector<std::string> Split(const std::string& text, char sep) {
         start = at + 1;
     }
 }
-} // namespace
 
 ParamMap ParamMap::Parse(const std::string& text) {
     ParamMap map;

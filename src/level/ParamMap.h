@@ -27,6 +27,8 @@ public:
     static bool ParseFloat(const std::string& text, float& out);
     static bool ParseVec2(const std::string& text, engine::Vec2& out);
     static std::string FormatFloat(float value);
+    // Every piece between separators, empty ones included ("a||b" gives "a", "", "b").
+    static std::vector<std::string> Split(const std::string& text, char sep);
     static std::string FormatVec2(const engine::Vec2& value);
 
 private:

@@ -3,24 +3,13 @@
 #include "engine/core/Application.h"
 #include "engine/core/Transform.h"
 #include "src/level/Chapter.h"
+#include "src/objects/Block.h"
 #include "src/level/LevelLog.h"
 #include "src/libCommon/MyTween.h"
 #include "src/sound/SoundManager.h"
 
-int Wood::ColliderEntry(int nShape) {
-    switch (nShape) {
-    case 1:
-        return 4;
-    case 2:
-        return 2;
-    case 3:
-        return 3;
-    case 4:
-        return 5;
-    default:
-        return 1;
-    }
-}
+// Wood asks for the same collider table entries as blocks and stone.
+int Wood::ColliderEntry(int nShape) { return Block::CollEntry(nShape); }
 
 void Wood::onLoadData() {
     BaseObject::onLoadData();
