@@ -1,6 +1,9 @@
 #include "engine/bundle/Bundle.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +35,23 @@ std::string LastComponent(const std::string& path) {
 
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Reads exactly `size` bytes at `offset`; false on an error or an early end of file.
+bool ReadAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::string StripTrailingSlashes(std::string text) {
@@ -75,7 +95,10 @@ std::shared_ptr<Bundle> Bundle::OpenFile(const std::string& path) {
     std::shared_ptr<Bundle> bundle(new Bundle());
     bundle->source_ = path;
     bundle->archive_ = archive;
-    return Index(std::move(bundle));
+    bundle->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bundle = Index(std::move(bundle));
+    if (bundle && bundle->fd_ >= 0) bundle->IndexStoredEntries();
+    return bundle;
 }
 
 std::shared_ptr<Bundle> Bundle::OpenMemory(std::vector<std::uint8_t> bytes, std::string label) {
@@ -108,6 +131,113 @@ std::shared_ptr<Bundle> Bundle::OpenMemory(std::vector<std::uint8_t> bytes, std:
 
 Bundle::~Bundle() {
     if (archive_) zip_discard(archive_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// libzip reads an entry in small chunks through its buffered file source and checks the CRC in
+// a pass of its own. A stored entry is just its bytes in the file, so those are read with one
+// pread into the caller's buffer and checked with one crc32 call. Only plain (no zip64, not
+// encrypted) entries whose directory record agrees with libzip's view take this path; every
+// other entry still goes through libzip.
+void Bundle::IndexStoredEntries() {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 22) return;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(end);
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
+    std::vector<std::uint8_t> tail(tailSize);
+    if (!ReadAt(fd_, fileSize - tailSize, tail.data(), tailSize)) return;
+    std::size_t eocd = tailSize - 22;
+    while (Le32(&tail[eocd]) != 0x06054b50u) {
+        if (eocd == 0) return;
+        --eocd;
+    }
+    const std::uint8_t* e = &tail[eocd];
+    const std::uint32_t count = Le16(e + 10);
+    const std::uint32_t cdSize = Le32(e + 12);
+    const std::uint32_t cdOffset = Le32(e + 16);
+    if (count == 0xFFFFu || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu) return; // zip64
+    if (static_cast<std::uint64_t>(cdOffset) + cdSize > fileSize) return;
+    if (zip_get_num_entries(archive_, 0) != static_cast<zip_int64_t>(count)) return;
+    std::vector<std::uint8_t> cd(cdSize);
+    if (!ReadAt(fd_, cdOffset, cd.data(), cd.size())) return;
+
+    std::unordered_map<std::uint64_t, StoredEntry> stored;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + 46 > cd.size() || Le32(&cd[at]) != 0x02014b50u) return;
+        const std::uint8_t* h = &cd[at];
+        const std::uint32_t flags = Le16(h + 8), method = Le16(h + 10);
+        const std::uint32_t crc = Le32(h + 16), comp = Le32(h + 20), size = Le32(h + 24);
+        const std::uint32_t nameLen = Le16(h + 28), extraLen = Le16(h + 30), commentLen = Le16(h + 32);
+        const std::uint32_t headerOffset = Le32(h + 42);
+        const std::size_t next = at + 46 + nameLen + extraLen + commentLen;
+        if (next > cd.size()) return;
+        const bool plain = (method == 0 && comp == size) || method == 8;
+        if (plain && (flags & 1u) == 0 && size != 0xFFFFFFFFu && comp != 0xFFFFFFFFu && headerOffset != 0xFFFFFFFFu &&
+            size <= kMaxAssetBytes) {
+            const char* raw = zip_get_name(archive_, i, ZIP_FL_ENC_RAW);
+            zip_stat_t st;
+            zip_stat_init(&st);
+            const bool agrees = raw && std::string_view(raw) == std::string_view(reinterpret_cast<const char*>(h + 46), nameLen) &&
+                                zip_stat_index(archive_, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                                (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_COMP_METHOD) &&
+                                st.comp_method == static_cast<zip_uint16_t>(method) && st.size == size && st.crc == crc;
+            if (agrees)
+                stored.emplace(i, StoredEntry{headerOffset, size, comp, crc, static_cast<std::uint16_t>(method)});
+        }
+        at = next;
+    }
+    stored_ = std::move(stored);
+}
+
+bool Bundle::ReadStored(const StoredEntry& entry, std::vector<std::uint8_t>& out, std::string& error) const {
+    std::uint8_t local[30];
+    if (!ReadAt(fd_, entry.headerOffset, local, sizeof local) || Le32(local) != 0x04034b50u) {
+        error = "no local header where the directory points";
+        return false;
+    }
+    if (Le16(local + 8) != entry.method) {
+        error = "local header disagrees with the directory about compression";
+        return false;
+    }
+    const std::uint64_t data = entry.headerOffset + 30 + Le16(local + 26) + Le16(local + 28);
+    out.resize(entry.size);
+    if (entry.method == 0) {
+        if (!ReadAt(fd_, data, out.data(), out.size())) {
+            error = "data ends before its declared size of " + std::to_string(entry.size) + " bytes";
+            return false;
+        }
+    } else {
+        // The compressed bytes in one read, inflated in one call straight into the asset's buffer.
+        std::vector<std::uint8_t> packed(entry.compSize);
+        if (!ReadAt(fd_, data, packed.data(), packed.size())) {
+            error = "compressed data ends before its declared size of " + std::to_string(entry.compSize) + " bytes";
+            return false;
+        }
+        z_stream zs{};
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+            error = "cannot start inflating";
+            return false;
+        }
+        zs.next_in = packed.data();
+        zs.avail_in = static_cast<uInt>(packed.size());
+        std::uint8_t sink = 0; // an empty asset still has an end-of-stream block to read
+        zs.next_out = out.empty() ? &sink : out.data();
+        zs.avail_out = out.empty() ? 1u : static_cast<uInt>(out.size());
+        const int rc = inflate(&zs, Z_FINISH);
+        const bool whole = rc == Z_STREAM_END && zs.total_out == entry.size;
+        inflateEnd(&zs);
+        if (!whole) {
+            error = rc == Z_DATA_ERROR ? "compressed data is corrupt" : "data does not inflate to its declared size";
+            return false;
+        }
+    }
+    const uLong crc = ::crc32_z(::crc32_z(0L, Z_NULL, 0), out.data(), out.size());
+    if (static_cast<std::uint32_t>(crc) != entry.crc) {
+        error = "CRC error";
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<Bundle> Bundle::Index(std::shared_ptr<Bundle> bundle) {
@@ -159,6 +289,12 @@ bool Bundle::Read(std::string_view fullName, std::vector<std::uint8_t>& out) con
         Log::Error("Bundle '" + source_ + "': asset '" + name + "' is damaged: " + why);
         return false;
     };
+
+    if (const auto direct = stored_.find(entry); direct != stored_.end()) {
+        std::string error;
+        if (!ReadStored(direct->second, out, error)) return fail(error);
+        return true;
+    }
 
     std::lock_guard<std::mutex> lock(readMutex_);
     zip_stat_t st;

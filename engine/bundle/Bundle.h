@@ -71,10 +71,22 @@ private:
     Bundle() = default;
     static std::shared_ptr<Bundle> Index(std::shared_ptr<Bundle> bundle);
     long long IndexOf(std::string_view fullName) const;
+    // Where a stored or deflated entry's bytes lie in a bundle file, from its central directory.
+    struct StoredEntry {
+        std::uint64_t headerOffset = 0;
+        std::uint32_t size = 0;     // bytes of the asset
+        std::uint32_t compSize = 0; // bytes in the file
+        std::uint32_t crc = 0;
+        std::uint16_t method = 0;   // 0 stored, 8 deflated
+    };
+    void IndexStoredEntries();
+    bool ReadStored(const StoredEntry& entry, std::vector<std::uint8_t>& out, std::string& error) const;
 
     std::string source_;
     std::vector<std::uint8_t> bytes_; // backing store of a bundle opened from memory
     zip* archive_ = nullptr;
+    int fd_ = -1;                                                  // bundle file, for direct reads of stored entries
+    std::unordered_map<std::uint64_t, StoredEntry> stored_;        // archive entry -> stored entry it is
     std::vector<std::string> names_;
     std::vector<std::uint64_t> entryIndex_;                       // names_[i] is archive entry entryIndex_[i]
     std::unordered_map<std::string, std::size_t> byName_;          // full name -> position in names_
