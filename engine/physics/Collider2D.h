@@ -106,6 +106,13 @@ private:
     bool relinking_ = false;       // contacts ending now are not reported (the shape comes back)
     Affine2 builtMap_;             // object units → body frame, as last built
     Vec3 seenScale_{1.0f};
+    // The last map worked out for a collider below its body's object, with what it came from:
+    // the same inputs give the same map, without the trigonometry.
+    bool mapInputsValid_ = false;
+    Vec2 mapBodyPosition_{0.0f};
+    Quat mapBodyRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Affine2 mapWorld_;
+    Affine2 mapResult_;
     unsigned materialVersion_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+std::atomic<unsigned> PhysicsMaterial2D::changes_{0};
+
 PhysicsMaterial2D::PhysicsMaterial2D(float friction, float bounciness) {
     setFriction(friction);
     setBounciness(bounciness);
@@ -16,6 +18,7 @@ void PhysicsMaterial2D::setFriction(float f) {
     }
     friction_ = f;
     ++version_;
+    changes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void PhysicsMaterial2D::setBounciness(float b) {
@@ -25,6 +28,7 @@ void PhysicsMaterial2D::setBounciness(float b) {
     }
     bounciness_ = b;
     ++version_;
+    changes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::shared_ptr<PhysicsMaterial2D> PhysicsMaterial2D::FromJson(const nlohmann::json& data, const std::string& source) {

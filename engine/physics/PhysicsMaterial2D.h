@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <nlohmann/json.hpp>
@@ -34,11 +35,14 @@ public:
 
     // Grows on every change, so colliders using the material pick the change up.
     unsigned version() const { return version_; }
+    // Grows on every change to any material.
+    static unsigned changeCount() { return changes_.load(std::memory_order_relaxed); }
 
 private:
     float friction_ = kDefaultFriction;
     float bounciness_ = kDefaultBounciness;
     unsigned version_ = 0;
+    static std::atomic<unsigned> changes_;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_contact.h>
@@ -534,11 +535,16 @@ void PhysicsWorld::Sync() {
             Attach(*c);
         }
     }
+    // Materials rarely change in place: look at each collider's only when one has.
+    const unsigned materialChanges = PhysicsMaterial2D::changeCount();
+    checkMaterials_ = materialChanges != seenMaterialChanges_;
+    seenMaterialChanges_ = materialChanges;
     for (size_t i = 0; i < links_.size(); ++i) {
         BodyLink& link = *links_[i];
         SyncLink(link);
         for (Collider2D* c : link.colliders) SyncCollider(link, *c);
     }
+    checkMaterials_ = true;
     for (Collider2D* c : reattach_) {
         if (!c->link_) continue;
         Detach(*c, true);
@@ -624,7 +630,7 @@ void PhysicsWorld::SyncLink(BodyLink& link) {
 }
 
 void PhysicsWorld::SyncCollider(BodyLink& link, Collider2D& c) {
-    if (c.material_ && c.material_->version() != c.materialVersion_) ApplyMaterial(c);
+    if (checkMaterials_ && c.material_ && c.material_->version() != c.materialVersion_) ApplyMaterial(c);
     GameObject* g = c.gameObject();
     const bool own = g == link.object;
     if ((!own || !link.rigidbody) && !ChainIntact(c)) {
@@ -653,8 +659,22 @@ void PhysicsWorld::SyncCollider(BodyLink& link, Collider2D& c) {
         map = Affine2::InverseRigid({0.0f, 0.0f}, angle) * w;
     } else {
         const Transform& bt = link.object->transform();
-        Vec3 bp = bt.position();
-        map = Affine2::InverseRigid({bp.x, bp.y}, AngleOf(bt.rotation())) * Affine2::FromMatrix(t.localToWorldMatrix());
+        const Vec3 bp = bt.position();
+        const Quat bq = bt.rotation();
+        const Affine2 w = Affine2::FromMatrix(t.localToWorldMatrix());
+        const Vec2 bp2(bp.x, bp.y);
+        // Bitwise comparison: a resting piece's inputs repeat exactly, and anything else recomputes.
+        if (c.mapInputsValid_ && std::memcmp(&bp2, &c.mapBodyPosition_, sizeof bp2) == 0 &&
+            std::memcmp(&bq, &c.mapBodyRotation_, sizeof bq) == 0 && std::memcmp(&w, &c.mapWorld_, sizeof w) == 0) {
+            map = c.mapResult_;
+        } else {
+            map = Affine2::InverseRigid(bp2, AngleOf(bq)) * w;
+            c.mapInputsValid_ = true;
+            c.mapBodyPosition_ = bp2;
+            c.mapBodyRotation_ = bq;
+            c.mapWorld_ = w;
+            c.mapResult_ = map;
+        }
     }
     if (!c.shapeDirty_ && map.NearlyEquals(c.builtMap_)) return;
     BuildFixtures(c, map);

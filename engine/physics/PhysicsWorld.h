@@ -142,6 +142,8 @@ private:
     std::vector<Rigidbody2D*> created_; // made in this sync: pushes asked for before still to give
     bool resolveAll_ = false;        // a body appeared: colliders may belong to it now
     bool syncing_ = false;
+    bool checkMaterials_ = true;          // false while a sync knows no material has changed
+    unsigned seenMaterialChanges_ = 0;    // PhysicsMaterial2D::changeCount() at the last sync
 
     // Pairs come and go with every contact; their nodes are recycled rather than allocated.
     std::pmr::unsynchronized_pool_resource pairPool_;
