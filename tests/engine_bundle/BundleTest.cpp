@@ -317,6 +317,42 @@ TEST(BundleOpen, DamagedAssetFailsAloneAndOthersStillRead) {
     EXPECT_EQ(got, Pattern(100, 2));
 }
 
+// A bundle file reads its entries without libzip's reader; a spoiled byte must still be caught,
+// in a stored entry (by its CRC) and in a deflated one (by the inflater or the CRC).
+TEST(BundleOpen, DamagedEntryOfAFileFailsAloneAndOthersStillRead) {
+    struct Case {
+        std::string label, asset;
+    };
+    const std::string text = "assets/resfile/script/readme.txt";
+    for (const Case& c : {Case{"stored", kImg + "imgres/mainpage/mainbk.png"}, Case{"deflated", text}}) {
+        Bytes archive = SampleArchive();
+        if (c.label == "stored") {
+            const Bytes target = Pattern(3000, 1);
+            const auto at = std::search(archive.begin(), archive.end(), target.begin(), target.end());
+            ASSERT_NE(at, archive.end());
+            *(at + 1500) ^= 0xff;
+        } else {
+            // The first copy of the name is in the entry's local header; its data follows the extra field.
+            const auto at = std::search(archive.begin(), archive.end(), text.begin(), text.end());
+            ASSERT_NE(at, archive.end());
+            const size_t extra = static_cast<size_t>(*(at - 2)) | (static_cast<size_t>(*(at - 1)) << 8);
+            *(at + static_cast<long>(text.size() + extra) + 1) ^= 0x5a;
+        }
+        const fs::path path = TempDir() / "damaged.ab";
+        WriteBytes(path, archive);
+        auto bundle = Bundle::OpenFile(path.string());
+        ASSERT_TRUE(bundle) << c.label;
+        LogCapture log;
+        Bytes got;
+        EXPECT_FALSE(bundle->Read(c.asset, got)) << c.label;
+        EXPECT_TRUE(got.empty()) << c.label;
+        ASSERT_EQ(log.errors.size(), 1u) << c.label;
+        EXPECT_NE(log.errors[0].find("damaged"), std::string::npos) << log.errors[0];
+        EXPECT_TRUE(bundle->Read(kImg + "imgres/mainpage/btn.png", got)) << c.label;
+        EXPECT_EQ(got, Pattern(100, 2)) << c.label;
+    }
+}
+
 TEST(BundleWriterTest, RefusesUnsafeAndDuplicateNames) {
     BundleWriter writer;
     ASSERT_TRUE(writer.AddText("Assets/A.txt", "a"));
