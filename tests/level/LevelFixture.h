@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChapterRecords.h"
 // A play scene in miniature: application object, chapter, main camera, real physics, input fed
 // per frame, and small kinds ("Ball", "Aim", …) made from JSON templates the test owns.
 #include <gtest/gtest.h>
@@ -199,14 +200,6 @@ public:
     }
 };
 
-inline ChapterData Rec(int nType, const std::string& name, float x, float y, const std::string& params = "") {
-    ChapterData d = BaseObject::initData(nType);
-    d.szName = name;
-    d.fXPos = x;
-    d.fYPos = y;
-    d.szParams = params;
-    return d;
-}
 
 class LevelFixture : public ::testing::Test {
 protected:

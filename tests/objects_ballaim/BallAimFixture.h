@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChapterRecords.h"
 // A play scene in miniature for balls, aims, coins, spikes and hints: the engine runtime (virtual
 // clock, real Box2D world at 0.02 s), the resource manager serving the repository's content in
 // local mode, or this build's packaged bundles (so every piece comes from its real template,
@@ -67,16 +68,6 @@ public:
     }
 };
 
-inline ChapterData Rec(int nType, const std::string& name, float x, float y, const std::string& params = "",
-                       int nShape = 0) {
-    ChapterData d = BaseObject::initData(nType);
-    d.szName = name;
-    d.fXPos = x;
-    d.fYPos = y;
-    d.szParams = params;
-    d.nShape = nShape;
-    return d;
-}
 
 // Where the resource manager takes the content from.
 enum class Source {

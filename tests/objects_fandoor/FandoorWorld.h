@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChapterRecords.h"
 // A play scene in miniature for the fan, wind, building material, door and switch: the real
 // engine run headless on the virtual clock, the resource manager in local mode over the repo's
 // content/ (real templates, pictures, frames and materials), a chapter under an application
@@ -57,16 +58,6 @@ public:
     }
 };
 
-inline ChapterData Rec(int nType, const std::string& name, float x, float y, const std::string& params = "",
-                       int shape = 0) {
-    ChapterData d = BaseObject::initData(nType);
-    d.szName = name;
-    d.fXPos = x;
-    d.fYPos = y;
-    d.szParams = params;
-    d.nShape = shape;
-    return d;
-}
 
 // A free, weightless piece of stone of mass 1 without drag: what a push does to it shows as
 // velocity (Δv = F × 0.02 s per physics step).

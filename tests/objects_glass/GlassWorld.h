@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChapterRecords.h"
 // A play scene in miniature for glass and wood: the engine runtime (virtual clock, real Box2D
 // world at 0.02 s), an application object pumping the shared delayed events and tweens, the
 // chapter with its touch component, a main camera and the resource loader in local mode over
@@ -68,16 +69,6 @@ public:
     void doHide(bool isBuf) override { hides.push_back(isBuf); }
 };
 
-inline ChapterData Rec(int nType, const std::string& name, float x, float y, const std::string& params = "",
-                       int nShape = 0) {
-    ChapterData d = BaseObject::initData(nType);
-    d.szName = name;
-    d.fXPos = x;
-    d.fYPos = y;
-    d.szParams = params;
-    d.nShape = nShape;
-    return d;
-}
 
 inline double PolygonArea(const std::vector<engine::Vec2>& p) {
     double a = 0;

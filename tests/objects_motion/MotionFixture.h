@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChapterRecords.h"
 // A play scene in miniature for the motion components: the engine runtime (virtual clock, real
 // Box2D world), an application object with the chapter, a main camera, and small kinds made from
 // JSON templates the test owns. Records go through the real chapter load, so Load, DoLoadEnd and
@@ -98,14 +99,6 @@ inline std::map<std::string, std::string> MotionTemplates() {
     };
 }
 
-inline ChapterData Rec(int nType, const std::string& name, float x, float y, const std::string& params = "") {
-    ChapterData d = BaseObject::initData(nType);
-    d.szName = name;
-    d.fXPos = x;
-    d.fYPos = y;
-    d.szParams = params;
-    return d;
-}
 
 class MotionFixture : public ::testing::Test {
 protected:

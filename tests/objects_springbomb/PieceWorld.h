@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChapterRecords.h"
 // A play scene in miniature for springs, bombs and teleports: the engine runtime (virtual clock,
 // real Box2D world at 0.02 s, scripted input), the resource manager in local mode over the
 // repository's content/ (pictures, sounds and frame folders read as loose files), an application
@@ -85,16 +86,6 @@ public:
     }
 };
 
-inline ChapterData Rec(int nType, const std::string& name, float x, float y, const std::string& params = "",
-                       int shape = 0) {
-    ChapterData d = BaseObject::initData(nType);
-    d.szName = name;
-    d.fXPos = x;
-    d.fYPos = y;
-    d.szParams = params;
-    d.nShape = shape;
-    return d;
-}
 
 class PieceWorld : public ::testing::Test {
 protected:
