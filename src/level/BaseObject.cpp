@@ -72,9 +72,14 @@ void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<Chapt
 resmgr::ResLoader* BaseObject::GetResLoader() {
     if (s_loader) return s_loader;
     if (!engine::Application::HasCurrent()) return nullptr;
-    if (engine::GameObject* go = engine::GameObject::FindActiveByName(resmgr::ResManager::kTypeName))
-        if (auto rm = go->GetComponent<resmgr::ResManager>()) return rm->Loader;
-    return nullptr;
+    // Every record of a chapter asks; the scene is searched only when the one found last is gone.
+    static engine::Ref<resmgr::ResManager> found;
+    if (!found || !found->gameObject()->activeInHierarchy()) {
+        found = {};
+        if (engine::GameObject* go = engine::GameObject::FindActiveByName(resmgr::ResManager::kTypeName))
+            found = go->GetComponent<resmgr::ResManager>();
+    }
+    return found ? found->Loader : nullptr;
 }
 
 ChapterData BaseObject::initData(int nType) {

@@ -146,6 +146,11 @@ std::shared_ptr<engine::Bundle> ResLoader::FindOpenBundle(const std::string& abF
 
 // --- core ----------------------------------------------------------------------------------------
 
+ResLoader::ObjectPtr ResLoader::FindDecoded(const std::string& key) const {
+    auto it = _decoded.find(key);
+    return it == _decoded.end() ? nullptr : it->second;
+}
+
 void ResLoader::LoadObject(enResType ert, const std::string& szResName, SharpFunc onFinish,
                            const MappingInfo* mapInfo, const std::type_info& type) {
     if (ResConfig::_bIsLoaclMode)
@@ -169,6 +174,14 @@ void ResLoader::LoadAsset(enResType ert, const std::string& szResName, SharpFunc
         info = it->second;
     }
     const std::string ab = BundleFileName(info);
+    // Nothing of this bundle waits ahead of it, so answering now keeps the order of answers.
+    if (!szResName.empty() && !m_LoadRequests.count(ab))
+        if (ObjectPtr kept = FindDecoded(ResAssetKey::Make(info.nResType, szResName))) {
+            if (auto open = m_LoadedAssetBundles.find(ab); open != m_LoadedAssetBundles.end())
+                ++open->second.m_ReferencedCount;
+            if (onFinish) onFinish(std::move(kept));
+            return;
+        }
     LoadAssetRequest request{&type, szResName, info.szExtName, std::move(onFinish)};
     if (auto it = m_LoadRequests.find(ab); it != m_LoadRequests.end()) {
         it->second->push_back(std::move(request));
@@ -288,18 +301,20 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
                             SharpFunc done) {
     if (!done) done = [](ObjectPtr) {};
     const std::string e = engine::AssetPath::Lower(ext);
-    // Pictures and templates are never changed once made, so one decoded copy serves every later
-    // load of the same resource (each piece of a chapter asks for its template and pictures).
+    // Pictures, templates and materials are shared, never changed once made, so one decoded copy
+    // serves every later load of the same resource (each piece of a chapter asks for its
+    // template, pictures and physics material). Other data assets are handed out afresh.
     ResAssetKey resource;
-    const bool share = (e == "png" || e == "jpg" || e == "jpeg" || e == "bmp" || e == "svg" || e == "prefab") &&
+    const bool share = (e == "png" || e == "jpg" || e == "jpeg" || e == "bmp" || e == "svg" || e == "prefab" ||
+                        e == "mat" || e == "asset") &&
                        ResAssetKey::Parse(key, resource);
     if (share) {
         if (auto hit = _decoded.find(key); hit != _decoded.end()) {
             done(hit->second);
             return;
         }
-        done = [this, key, done = std::move(done)](ObjectPtr asset) {
-            if (asset) _decoded[key] = asset;
+        done = [this, key, data = e == "asset", done = std::move(done)](ObjectPtr asset) {
+            if (asset && (!data || std::dynamic_pointer_cast<engine::PhysicsMaterial2D>(asset))) _decoded[key] = asset;
             done(asset);
         };
     }
@@ -434,10 +449,14 @@ void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc
         info = it->second;
     }
     const std::string name = info.szFileName.empty() ? szResName : info.szFileName;
+    const std::string key = ResAssetKey::Make(info.nResType, name);
+    if (ObjectPtr kept = FindDecoded(key)) {
+        onFinish(std::move(kept));
+        return;
+    }
     const std::string root = info.nIsUpdate == 1 ? ResConfig::szUpdatePath() : ResConfig::szRootPath();
     const std::string url =
         ResConfig::_streamPfx() + root + ResTypeName::name(info.nResType) + "/" + name + "." + info.szExtName;
-    const std::string key = ResAssetKey::Make(info.nResType, name);
     if (IsLooseKind(info.nResType)) {
         OpenSyncLoadFile(static_cast<enResType>(info.nResType), url, std::move(onFinish), key);
         return;

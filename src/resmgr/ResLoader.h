@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <typeinfo>
 #include <vector>
 
@@ -41,9 +42,12 @@ class ResManager;
 // (a null pointer or an empty Ref; "" for text), never with a failure. Names are resource names
 // of the name-mapping file: the path inside the kind's folder, "/"-separated, no extension.
 //
-// A bundle is opened once (read whole through a file:// web request, cache first, then the
-// package) and kept for the process. Reading an asset by name waits one frame and then reads and
-// decodes it on the main thread, in the serving routine's next step.
+// A bundle is opened once (a bundle on this machine in place, else read whole through a web
+// request; cache first, then the package) and kept for the process. Reading an asset by name
+// waits one frame and then reads and decodes it on the main thread, in the serving routine's next
+// step. Pictures and templates are decoded once: a later load of one already decoded answers
+// within the call, unless loads from its bundle are still waiting (then it waits its turn), so a
+// chapter of pieces whose templates are at hand loads in one go.
 //
 // Decoding by the entry's extension: png/jpg → engine::Texture, ogg/wav → engine::AudioClip,
 // txt → TextAsset, prefab → engine::Template, asset → engine::DataAsset (by "$type"),
@@ -206,7 +210,8 @@ private:
     void LoadInstance(enResType ert, const std::string& szName, const MappingInfo* mapInfo, OnObject onFinish,
                       engine::Transform* parent);
     void ResolveTemplate(std::shared_ptr<engine::Template> tpl, SharpFunc done);
-    std::map<std::string, ObjectPtr> _decoded; // shared pictures and templates by asset key
+    std::unordered_map<std::string, ObjectPtr> _decoded; // shared pictures, templates and materials by asset key
+    ObjectPtr FindDecoded(const std::string& key) const;
     void ResolveMaterial(const std::string& key, std::string text, SharpFunc done);
     std::shared_ptr<engine::DataAsset> ReadCfgData(const std::string& key);
 

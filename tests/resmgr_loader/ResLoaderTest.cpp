@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/PhysicsMaterial2D.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/SpriteRenderer.h"
@@ -55,6 +56,7 @@ public:
             .Add(ERT_3DPref, "RotaterMat", "mat",
                  Bytes(R"({"$type":"Material","color":[1,0,0,1],"texture":"image/ball/ball1"})"))
             .Add(ERT_3DPref, "boom", "prefab", Bytes(R"({"name":"boom","transform":{"position":[1,2,3]}})"))
+            .Add(ERT_Assets, "pymater/wood", "asset", Bytes(R"({"$type":"PhysicsMaterial2D","friction":0.4})"))
             .Add(ERT_Assets, "pymater/ice", "asset",
                  Bytes(R"({"$type":"VersionCtrlMessage","version":{"version":"9","buildNumber":"1"}})"));
         content.Write(dirs.packBundles(), "1.0.0");
@@ -338,6 +340,45 @@ TEST_F(LoaderTest, EveryKindDecodesToItsAsset) {
     EXPECT_FALSE(Wait<engine::Texture>([&](auto cb) {
         loader->loadAssets<engine::Texture>("pymater/ice", cb);
     })) << "an asset of another type gives none";
+}
+
+// Pictures, templates and materials are decoded once; a load of one already decoded answers
+// within the call, unless loads from its bundle still wait, and then it keeps its turn.
+TEST_F(LoaderTest, SharedAssetsAlreadyDecodedAnswerWithinTheCallInTurn) {
+    Started();
+    auto tex = Image("imgres/mainPage/btn");
+    auto tpl = Wait<engine::Template>([&](auto cb) { loader->loadPrefab("win/Win", cb); });
+    auto mat = Wait<engine::PhysicsMaterial2D>(
+        [&](auto cb) { loader->loadAssets<engine::PhysicsMaterial2D>("pymater/wood", cb); });
+    auto data =
+        Wait<VersionCtrlMessage>([&](auto cb) { loader->loadAssets<VersionCtrlMessage>("pymater/ice", cb); });
+    ASSERT_TRUE(tex && tpl && mat && data);
+    const int reads = loader->m_LoadedAssetBundles.at("2_imgres_0.ab").m_ReferencedCount;
+
+    std::shared_ptr<engine::Texture> texAgain;
+    loader->loadImage("imgres/mainPage/btn", [&](std::shared_ptr<engine::Texture> t) { texAgain = t; });
+    EXPECT_EQ(texAgain, tex) << "answered within the call, the same texture";
+    EXPECT_EQ(loader->m_LoadedAssetBundles.at("2_imgres_0.ab").m_ReferencedCount, reads + 1);
+    Ref<engine::GameObject> made;
+    loader->loadGameObj("win/Win", [&](Ref<engine::GameObject> go) { made = go; });
+    EXPECT_TRUE(made) << "an instance of a decoded template is made within the call";
+    std::shared_ptr<engine::PhysicsMaterial2D> matAgain;
+    loader->loadAssets<engine::PhysicsMaterial2D>("pymater/wood",
+                                                  [&](std::shared_ptr<engine::PhysicsMaterial2D> m) { matAgain = m; });
+    EXPECT_EQ(matAgain, mat) << "a physics material is shared";
+    auto dataAgain =
+        Wait<VersionCtrlMessage>([&](auto cb) { loader->loadAssets<VersionCtrlMessage>("pymater/ice", cb); });
+    EXPECT_TRUE(dataAgain && dataAgain != data) << "other data assets are read afresh";
+
+    // A read waits for its frame; a decoded picture asked for behind it answers after it.
+    std::vector<std::string> order;
+    loader->loadImage("imgres/other/z", [&](std::shared_ptr<engine::Texture> t) { order.push_back(t ? "z" : "-"); });
+    loader->loadImage("imgres/mainPage/btn",
+                      [&](std::shared_ptr<engine::Texture> t) { order.push_back(t == tex ? "btn" : "-"); });
+    EXPECT_TRUE(order.empty());
+    ASSERT_TRUE(RunUntil(
+        *app, [&] { return order.size() == 2; }, 30));
+    EXPECT_EQ(order, (std::vector<std::string>{"z", "btn"}));
 }
 
 TEST_F(LoaderTest, ABundleThatIsNotAZipGivesNoneAndIsTriedAgain) {
