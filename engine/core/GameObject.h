@@ -73,6 +73,14 @@ public:
             if (T* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return Ref<T>(std::shared_ptr<T>(c, t));
         return {};
     }
+    // The first component of type T (or a subclass) that `accept` takes; empty if none.
+    template <class T, class Accept>
+    Ref<T> GetComponentWhere(Accept accept) const {
+        for (auto& c : components_)
+            if (T* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && accept(*t))
+                return Ref<T>(std::shared_ptr<T>(c, t));
+        return {};
+    }
     template <class T>
     std::vector<Ref<T>> GetComponents() const {
         std::vector<Ref<T>> out;

@@ -35,7 +35,5 @@ void BaseMotion::RunAttach(const std::string& szName, BaseObject& obj, engine::T
 
 BaseMotion* BaseMotion::Of(const BaseObject& obj, const std::string& szName) {
     if (!obj.gameObject()) return nullptr;
-    for (auto& m : obj.gameObject()->GetComponents<BaseMotion>())
-        if (szName == m->TypeName()) return m.Get();
-    return nullptr;
+    return obj.gameObject()->GetComponentWhere<BaseMotion>([&](const BaseMotion& m) { return szName == m.TypeName(); }).Get();
 }

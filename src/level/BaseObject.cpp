@@ -48,12 +48,7 @@ void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<Chapt
         engine::Ref<engine::GameObject> go = engine::Instantiate(*tpl, parent.Get());
         if (!go) return fail("template cannot be instantiated");
         go->setName(data->szName);
-        BaseObject* obj = nullptr;
-        for (auto& c : go->GetComponents<BaseObject>())
-            if (szClassName == c->TypeName()) {
-                obj = c.Get();
-                break;
-            }
+        auto obj = go->GetComponentWhere<BaseObject>([&](const BaseObject& c) { return szClassName == c.TypeName(); });
         if (!obj) {
             engine::DestroyImmediate(go.Get());
             return fail("template has no " + szClassName + " component");

@@ -84,9 +84,8 @@ void Chapter::LoadRecord(size_t index, uint64_t gen, std::function<void()> onFin
                                       LevelLog::Error("BaseObject.CreateNew null: " + RecordText(index, d) +
                                                       " skipped");
                                   } else {
-                                      BaseObject* obj = nullptr;
-                                      for (auto& c : go->GetComponents<BaseObject>())
-                                          if (c->GetCfg().get() == &d) obj = c.Get();
+                                      auto obj = go->GetComponentWhere<BaseObject>(
+                                          [&d](const BaseObject& c) { return c.GetCfg().get() == &d; });
                                       if (obj) self->TakeObject(index, *obj);
                                   }
                                   if (*state == 0) {
