@@ -1,18 +1,26 @@
 #include "engine/bundle/Bundle.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "engine/bundle/AssetPath.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
+
+constexpr std::uint32_t kLocalSig = 0x04034b50u, kCentralSig = 0x02014b50u, kEndSig = 0x06054b50u,
+                        kZip64LocatorSig = 0x07064b50u;
+constexpr std::size_t kLocalHeader = 30, kCentralHeader = 46, kEndRecord = 22, kZip64Locator = 20;
 
 std::string ZipErrorText(int code) {
     zip_error_t error;
@@ -48,10 +56,80 @@ bool ReadAt(int fd, std::uint64_t offset, std::uint8_t* into, std::size_t size) 
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Fills the parts in turn from `offset`; returns how many bytes arrived (fewer at the end of the
+// file or on an error).
+std::size_t ReadPartsAt(int fd, std::uint64_t offset, iovec* parts, int count) {
+    std::size_t total = 0;
+    while (count > 0) {
+        const ssize_t n = ::preadv(fd, parts, count, static_cast<off_t>(offset + total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+        std::size_t left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<std::uint8_t*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    return total;
+}
+
+// A name libzip hands out unchanged: printable ASCII or well-formed UTF-8 sequences (by the same
+// byte masks libzip tests). Anything else libzip would take for CP437 and convert, or refuse.
+bool IsPlainName(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t c = p[i];
+        if ((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r') continue;
+        std::size_t more = 0;
+        if ((c & 0xE0u) == 0xC0u)
+            more = 1;
+        else if ((c & 0xF0u) == 0xE0u)
+            more = 2;
+        else if ((c & 0xF8u) == 0xF0u)
+            more = 3;
+        else
+            return false;
+        if (i + more >= n) return false;
+        for (std::size_t j = 1; j <= more; ++j)
+            if ((p[i + j] & 0xC0u) != 0x80u) return false;
+        i += more;
+    }
+    return true;
+}
+
+// Extra fields that parse exactly and hold no Unicode path (libzip would put that in place of
+// the name).
+bool IsPlainExtra(const std::uint8_t* p, std::size_t n) {
+    std::size_t at = 0;
+    while (at < n) {
+        if (at + 4 > n) return false;
+        const std::uint32_t id = Le16(p + at), len = Le16(p + at + 2);
+        if (id == 0x7075u || at + 4 + len > n) return false;
+        at += 4 + len;
+    }
+    return true;
+}
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One per thread: reads of different threads do not share it.
+libdeflate_decompressor* Decompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> one(libdeflate_alloc_decompressor());
+    return one.get();
 }
 
 std::string StripTrailingSlashes(std::string text) {
@@ -86,16 +164,18 @@ std::shared_ptr<Bundle> Bundle::OpenFile(const std::string& path) {
         Log::Error("Bundle '" + path + "': file is empty, not a bundle");
         return nullptr;
     }
+    std::shared_ptr<Bundle> bundle(new Bundle());
+    bundle->source_ = path;
+    bundle->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (bundle->fd_ >= 0 && bundle->IndexDirectory(static_cast<std::uint64_t>(size))) return bundle;
+
     int code = 0;
     zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive) {
         Log::Error("Bundle '" + path + "': not a readable zip archive: " + ZipErrorText(code));
         return nullptr;
     }
-    std::shared_ptr<Bundle> bundle(new Bundle());
-    bundle->source_ = path;
     bundle->archive_ = archive;
-    bundle->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     bundle = Index(std::move(bundle));
     if (bundle && bundle->fd_ >= 0) bundle->IndexStoredEntries();
     return bundle;
@@ -134,11 +214,78 @@ Bundle::~Bundle() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-// libzip reads an entry in small chunks through its buffered file source and checks the CRC in
-// a pass of its own. A stored entry is just its bytes in the file, so those are read with one
-// pread into the caller's buffer and checked with one crc32 call. Only plain (no zip64, not
-// encrypted) entries whose directory record agrees with libzip's view take this path; every
-// other entry still goes through libzip.
+// What libzip's consistency check at opening guards is kept, in two parts: the directory itself
+// must be exactly what its end record says (checked here, or libzip judges the file), and each
+// entry's local header must agree with its directory record (checked when the entry is read, so
+// a damaged entry fails alone). The bytes themselves are guarded by their CRC.
+bool Bundle::IndexDirectory(std::uint64_t fileSize) {
+    if (fileSize < kEndRecord) return false;
+    std::uint8_t tail[kZip64Locator + kEndRecord];
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, sizeof tail));
+    if (!ReadAt(fd_, fileSize - tailSize, tail, tailSize)) return false;
+    const std::uint8_t* e = tail + tailSize - kEndRecord;
+    // An archive comment (or a damaged end) leaves the search for the end record to libzip.
+    if (Le32(e) != kEndSig || Le16(e + 20) != 0) return false;
+    if (tailSize == sizeof tail && Le32(tail) == kZip64LocatorSig) return false;
+    const std::uint32_t disk = Le16(e + 4), cdDisk = Le16(e + 6), onDisk = Le16(e + 8), count = Le16(e + 10);
+    const std::uint32_t cdSize = Le32(e + 12), cdOffset = Le32(e + 16);
+    if (disk != 0 || cdDisk != 0 || onDisk != count || count == 0xFFFFu || cdSize == 0xFFFFFFFFu ||
+        cdOffset == 0xFFFFFFFFu)
+        return false;
+    if (static_cast<std::uint64_t>(cdOffset) + cdSize != fileSize - kEndRecord) return false;
+    std::vector<std::uint8_t> cd(cdSize);
+    if (!ReadAt(fd_, cdOffset, cd.data(), cd.size())) return false;
+
+    std::vector<StoredEntry> entries;
+    entries.reserve(count);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(count);
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + kCentralHeader > cd.size() || Le32(&cd[at]) != kCentralSig) return false;
+        const std::uint8_t* h = &cd[at];
+        const std::uint32_t flags = Le16(h + 8), method = Le16(h + 10);
+        const std::uint32_t crc = Le32(h + 16), comp = Le32(h + 20), size = Le32(h + 24);
+        const std::uint32_t nameLen = Le16(h + 28), extraLen = Le16(h + 30), commentLen = Le16(h + 32);
+        const std::uint32_t startDisk = Le16(h + 34), headerOffset = Le32(h + 42);
+        const std::size_t next = at + kCentralHeader + nameLen + extraLen + commentLen;
+        if (next > cd.size()) return false;
+        const bool plain = (method == 0 && comp == size) || method == 8;
+        // Encrypted (bit 0, strong: bit 6, masked directory: bit 13) entries are libzip's.
+        if (!plain || (flags & 0x2041u) != 0 || commentLen != 0 || startDisk != 0 || size == 0xFFFFFFFFu ||
+            comp == 0xFFFFFFFFu || headerOffset == 0xFFFFFFFFu)
+            return false;
+        if (static_cast<std::uint64_t>(headerOffset) + kLocalHeader + nameLen + comp > cdOffset) return false;
+        const std::uint8_t* name = h + kCentralHeader;
+        if (!IsPlainName(name, nameLen) || !IsPlainExtra(name + nameLen, extraLen)) return false;
+        // libzip refuses an archive that names one entry twice.
+        if (!seen.emplace(reinterpret_cast<const char*>(name), nameLen).second) return false;
+        StoredEntry entry;
+        entry.headerOffset = headerOffset;
+        entry.size = size;
+        entry.compSize = comp;
+        entry.crc = crc;
+        entry.method = static_cast<std::uint16_t>(method);
+        entry.flags = static_cast<std::uint16_t>(flags);
+        entry.nameLen = static_cast<std::uint16_t>(nameLen);
+        entry.extraLen = static_cast<std::uint16_t>(extraLen);
+        entry.nameAt = at + kCentralHeader;
+        entry.direct = true;
+        entries.push_back(entry);
+        at = next;
+    }
+    if (at != cd.size()) return false;
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        AddName(std::string_view(reinterpret_cast<const char*>(cd.data() + entries[i].nameAt), entries[i].nameLen), i);
+    direct_ = std::move(entries);
+    directory_ = std::move(cd);
+    dataEnd_ = cdOffset;
+    return true;
+}
+
+// For a bundle that libzip opened: which entries can still be read directly (plain ones whose
+// directory record agrees with libzip's view); every other entry goes through libzip.
 void Bundle::IndexStoredEntries() {
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 22) return;
@@ -147,7 +294,7 @@ void Bundle::IndexStoredEntries() {
     std::vector<std::uint8_t> tail(tailSize);
     if (!ReadAt(fd_, fileSize - tailSize, tail.data(), tailSize)) return;
     std::size_t eocd = tailSize - 22;
-    while (Le32(&tail[eocd]) != 0x06054b50u) {
+    while (Le32(&tail[eocd]) != kEndSig) {
         if (eocd == 0) return;
         --eocd;
     }
@@ -161,10 +308,10 @@ void Bundle::IndexStoredEntries() {
     std::vector<std::uint8_t> cd(cdSize);
     if (!ReadAt(fd_, cdOffset, cd.data(), cd.size())) return;
 
-    std::unordered_map<std::uint64_t, StoredEntry> stored;
+    std::vector<StoredEntry> entries(count);
     std::size_t at = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > cd.size() || Le32(&cd[at]) != 0x02014b50u) return;
+        if (at + 46 > cd.size() || Le32(&cd[at]) != kCentralSig) return;
         const std::uint8_t* h = &cd[at];
         const std::uint32_t flags = Le16(h + 8), method = Le16(h + 10);
         const std::uint32_t crc = Le32(h + 16), comp = Le32(h + 20), size = Le32(h + 24);
@@ -182,62 +329,109 @@ void Bundle::IndexStoredEntries() {
                                 zip_stat_index(archive_, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
                                 (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_COMP_METHOD) &&
                                 st.comp_method == static_cast<zip_uint16_t>(method) && st.size == size && st.crc == crc;
-            if (agrees)
-                stored.emplace(i, StoredEntry{headerOffset, size, comp, crc, static_cast<std::uint16_t>(method)});
+            if (agrees) {
+                StoredEntry& entry = entries[i];
+                entry.headerOffset = headerOffset;
+                entry.size = size;
+                entry.compSize = comp;
+                entry.crc = crc;
+                entry.method = static_cast<std::uint16_t>(method);
+                entry.flags = static_cast<std::uint16_t>(flags);
+                entry.nameLen = static_cast<std::uint16_t>(nameLen);
+                entry.extraLen = static_cast<std::uint16_t>(extraLen);
+                entry.nameAt = at + 46;
+                entry.direct = true;
+            }
         }
         at = next;
     }
-    stored_ = std::move(stored);
+    direct_ = std::move(entries);
+    directory_ = std::move(cd);
+    dataEnd_ = fileSize;
 }
 
-bool Bundle::ReadStored(const StoredEntry& entry, std::vector<std::uint8_t>& out, std::string& error) const {
-    std::uint8_t local[30];
-    if (!ReadAt(fd_, entry.headerOffset, local, sizeof local) || Le32(local) != 0x04034b50u) {
+// The local header and the data come in one read, on the guess that the local extra field is as
+// long as the directory's (so it is for what our writer makes); a wrong guess costs a second read.
+bool Bundle::ReadStored(const StoredEntry& entry, std::uint8_t* out, std::string& error) const {
+    const std::size_t guess = kLocalHeader + entry.nameLen + entry.extraLen;
+    std::uint8_t small[512];
+    std::unique_ptr<std::uint8_t[]> large;
+    std::uint8_t* header = small;
+    if (guess > sizeof small) {
+        large = std::make_unique_for_overwrite<std::uint8_t[]>(guess);
+        header = large.get();
+    }
+    std::unique_ptr<std::uint8_t[]> packed;
+    std::uint8_t* data = out;
+    if (entry.method != 0) {
+        packed = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(entry.compSize, 1));
+        data = packed.get();
+    }
+    iovec parts[2] = {{header, guess}, {data, entry.compSize}};
+    const std::size_t got = ReadPartsAt(fd_, entry.headerOffset, parts, 2);
+    if (got < kLocalHeader || Le32(header) != kLocalSig) {
         error = "no local header where the directory points";
         return false;
     }
-    if (Le16(local + 8) != entry.method) {
+    if (Le16(header + 8) != entry.method) {
         error = "local header disagrees with the directory about compression";
         return false;
     }
-    const std::uint64_t data = entry.headerOffset + 30 + Le16(local + 26) + Le16(local + 28);
-    out.resize(entry.size);
-    if (entry.method == 0) {
-        if (!ReadAt(fd_, data, out.data(), out.size())) {
-            error = "data ends before its declared size of " + std::to_string(entry.size) + " bytes";
-            return false;
-        }
-    } else {
-        // The compressed bytes in one read, inflated in one call straight into the asset's buffer.
-        std::vector<std::uint8_t> packed(entry.compSize);
-        if (!ReadAt(fd_, data, packed.data(), packed.size())) {
-            error = "compressed data ends before its declared size of " + std::to_string(entry.compSize) + " bytes";
-            return false;
-        }
-        z_stream zs{};
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-            error = "cannot start inflating";
-            return false;
-        }
-        zs.next_in = packed.data();
-        zs.avail_in = static_cast<uInt>(packed.size());
-        std::uint8_t sink = 0; // an empty asset still has an end-of-stream block to read
-        zs.next_out = out.empty() ? &sink : out.data();
-        zs.avail_out = out.empty() ? 1u : static_cast<uInt>(out.size());
-        const int rc = inflate(&zs, Z_FINISH);
-        const bool whole = rc == Z_STREAM_END && zs.total_out == entry.size;
-        inflateEnd(&zs);
-        if (!whole) {
-            error = rc == Z_DATA_ERROR ? "compressed data is corrupt" : "data does not inflate to its declared size";
+    const std::uint32_t localName = Le16(header + 26), localExtra = Le16(header + 28);
+    if (localName != entry.nameLen || got < kLocalHeader + localName ||
+        std::memcmp(header + kLocalHeader, directory_.data() + entry.nameAt, localName) != 0) {
+        error = "local header disagrees with the directory about its name";
+        return false;
+    }
+    // Without a data descriptor the local header repeats the CRC and sizes (all ones: in zip64 fields).
+    if ((entry.flags & 8u) == 0) {
+        const std::uint32_t crc = Le32(header + 14), comp = Le32(header + 18), size = Le32(header + 22);
+        if (crc != entry.crc || (comp != entry.compSize && comp != 0xFFFFFFFFu) ||
+            (size != entry.size && size != 0xFFFFFFFFu)) {
+            error = "local header disagrees with the directory about its CRC or size";
             return false;
         }
     }
-    const uLong crc = ::crc32_z(::crc32_z(0L, Z_NULL, 0), out.data(), out.size());
-    if (static_cast<std::uint32_t>(crc) != entry.crc) {
+    const std::uint64_t dataAt = entry.headerOffset + kLocalHeader + localName + localExtra;
+    const bool whole = dataAt + entry.compSize <= dataEnd_ &&
+                       (localExtra == entry.extraLen ? got == guess + entry.compSize
+                                                     : ReadAt(fd_, dataAt, data, entry.compSize));
+    if (!whole) {
+        error = entry.method == 0
+                    ? "data ends before its declared size of " + std::to_string(entry.size) + " bytes"
+                    : "compressed data ends before its declared size of " + std::to_string(entry.compSize) + " bytes";
+        return false;
+    }
+    if (entry.method != 0) {
+        std::uint8_t sink = 0; // an empty asset still has an end-of-stream block to read
+        std::size_t inflated = 0;
+        const libdeflate_result rc = libdeflate_deflate_decompress(
+            Decompressor(), data, entry.compSize, entry.size ? out : &sink, entry.size, &inflated);
+        if (rc != LIBDEFLATE_SUCCESS || inflated != entry.size) {
+            error = rc == LIBDEFLATE_BAD_DATA ? "compressed data is corrupt" : "data does not inflate to its declared size";
+            return false;
+        }
+    }
+    if (libdeflate_crc32(0, out, entry.size) != entry.crc) {
         error = "CRC error";
         return false;
     }
     return true;
+}
+
+void Bundle::AddName(std::string_view raw, std::uint64_t entry) {
+    std::string name = AssetPath::Normalize(raw);
+    if (name.empty() || name.back() == '/') return; // folder entries
+    if (byName_.count(name)) {
+        Log::Warning("Bundle '" + source_ + "': duplicate asset '" + name + "', first one kept");
+        return;
+    }
+    const std::size_t pos = names_.size();
+    byName_.emplace(name, pos);
+    const std::string stem = StemOf(name);
+    if (!stem.empty()) byStem_.emplace(LastComponent(stem), pos);
+    entryIndex_.push_back(entry);
+    names_.push_back(std::move(name));
 }
 
 std::shared_ptr<Bundle> Bundle::Index(std::shared_ptr<Bundle> bundle) {
@@ -252,18 +446,7 @@ std::shared_ptr<Bundle> Bundle::Index(std::shared_ptr<Bundle> bundle) {
             Log::Warning("Bundle '" + bundle->source_ + "': entry " + std::to_string(i) + " has no name, skipped");
             continue;
         }
-        std::string name = AssetPath::Normalize(raw);
-        if (name.empty() || name.back() == '/') continue; // folder entries
-        if (bundle->byName_.count(name)) {
-            Log::Warning("Bundle '" + bundle->source_ + "': duplicate asset '" + name + "', first one kept");
-            continue;
-        }
-        const std::size_t pos = bundle->names_.size();
-        bundle->byName_.emplace(name, pos);
-        const std::string stem = StemOf(name);
-        if (!stem.empty()) bundle->byStem_.emplace(LastComponent(stem), pos);
-        bundle->entryIndex_.push_back(static_cast<std::uint64_t>(i));
-        bundle->names_.push_back(std::move(name));
+        bundle->AddName(raw, static_cast<std::uint64_t>(i));
     }
     return bundle;
 }
@@ -275,7 +458,8 @@ long long Bundle::IndexOf(std::string_view fullName) const {
 
 bool Bundle::Contains(std::string_view fullName) const { return IndexOf(fullName) >= 0; }
 
-bool Bundle::Read(std::string_view fullName, std::vector<std::uint8_t>& out) const {
+// Into a byte vector or straight into a string's own buffer (text needs no second copy).
+template <class Buffer> bool Bundle::ReadInto(std::string_view fullName, Buffer& out) const {
     out.clear();
     const long long pos = IndexOf(fullName);
     if (pos < 0) {
@@ -289,12 +473,18 @@ bool Bundle::Read(std::string_view fullName, std::vector<std::uint8_t>& out) con
         Log::Error("Bundle '" + source_ + "': asset '" + name + "' is damaged: " + why);
         return false;
     };
+    auto bytes = [&out] { return reinterpret_cast<std::uint8_t*>(out.data()); };
 
-    if (const auto direct = stored_.find(entry); direct != stored_.end()) {
+    if (entry < direct_.size() && direct_[entry].direct) {
+        const StoredEntry& stored = direct_[entry];
+        if (stored.size > kMaxAssetBytes)
+            return fail("declared size " + std::to_string(stored.size) + " bytes is too large");
+        out.resize(stored.size);
         std::string error;
-        if (!ReadStored(direct->second, out, error)) return fail(error);
+        if (!ReadStored(stored, bytes(), error)) return fail(error);
         return true;
     }
+    if (!archive_) return fail("no reader for this entry");
 
     std::lock_guard<std::mutex> lock(readMutex_);
     zip_stat_t st;
@@ -308,7 +498,7 @@ bool Bundle::Read(std::string_view fullName, std::vector<std::uint8_t>& out) con
     std::uint64_t got = 0;
     std::string error;
     while (got < st.size) {
-        const zip_int64_t n = zip_fread(file, out.data() + got, st.size - got);
+        const zip_int64_t n = zip_fread(file, bytes() + got, st.size - got);
         if (n < 0) {
             error = zip_file_strerror(file);
             break;
@@ -334,12 +524,9 @@ bool Bundle::Read(std::string_view fullName, std::vector<std::uint8_t>& out) con
     return true;
 }
 
-bool Bundle::ReadText(std::string_view fullName, std::string& out) const {
-    std::vector<std::uint8_t> bytes;
-    const bool ok = Read(fullName, bytes);
-    out.assign(bytes.begin(), bytes.end());
-    return ok;
-}
+bool Bundle::Read(std::string_view fullName, std::vector<std::uint8_t>& out) const { return ReadInto(fullName, out); }
+
+bool Bundle::ReadText(std::string_view fullName, std::string& out) const { return ReadInto(fullName, out); }
 
 std::vector<std::string> Bundle::FindAll(std::string_view name, AssetType type) const {
     const std::string wanted = StripTrailingSlashes(AssetPath::Normalize(name));

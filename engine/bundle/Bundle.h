@@ -17,7 +17,7 @@ namespace engine {
 // An open resource bundle: a zip archive whose entries are assets named by their content path
 // in lower case ("assets/resfile/image/imgres/mainpage/mainbk.png"). A bundle is opened once
 // and kept; the index of names is built at opening, so listing and finding never touch the
-// archive. Reading may be called from a worker thread (reads are serialised inside).
+// archive. Reading may be called from a worker thread (libzip reads are serialised inside).
 //
 // Names are compared without regard to ASCII case, and "\" counts as "/".
 class Bundle : public Object {
@@ -78,15 +78,28 @@ private:
         std::uint32_t compSize = 0; // bytes in the file
         std::uint32_t crc = 0;
         std::uint16_t method = 0;   // 0 stored, 8 deflated
+        std::uint16_t flags = 0;
+        std::uint16_t nameLen = 0;
+        std::uint16_t extraLen = 0;   // of the directory record; the local one is usually as long
+        std::size_t nameAt = 0;       // the raw name in directory_
+        bool direct = false;          // false: read through libzip
     };
+    // Indexes a bundle file from its own central directory, without libzip. False, with nothing
+    // changed, when the archive is anything but plain (zip64, encrypted, other methods, comments,
+    // names libzip would re-encode, any inconsistency): libzip then opens and judges it.
+    bool IndexDirectory(std::uint64_t fileSize);
+    void AddName(std::string_view raw, std::uint64_t entry);
     void IndexStoredEntries();
-    bool ReadStored(const StoredEntry& entry, std::vector<std::uint8_t>& out, std::string& error) const;
+    bool ReadStored(const StoredEntry& entry, std::uint8_t* out, std::string& error) const;
+    template <class Buffer> bool ReadInto(std::string_view fullName, Buffer& out) const;
 
     std::string source_;
     std::vector<std::uint8_t> bytes_; // backing store of a bundle opened from memory
     zip* archive_ = nullptr;
     int fd_ = -1;                                                  // bundle file, for direct reads of stored entries
-    std::unordered_map<std::uint64_t, StoredEntry> stored_;        // archive entry -> stored entry it is
+    std::vector<StoredEntry> direct_;                              // by archive entry
+    std::vector<std::uint8_t> directory_;                          // the central directory, for local-header checks
+    std::uint64_t dataEnd_ = 0;                                    // no entry's data reaches past this offset
     std::vector<std::string> names_;
     std::vector<std::uint64_t> entryIndex_;                       // names_[i] is archive entry entryIndex_[i]
     std::unordered_map<std::string, std::size_t> byName_;          // full name -> position in names_

@@ -28,6 +28,24 @@ std::string AsText(const std::vector<uint8_t>& bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// What an entry decodes to, by its lower-case extension.
+enum class Decoding { Picture, Sound, Template, Data, Material, Text };
+
+Decoding DecodingOf(const std::string& ext) {
+    if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "bmp" || ext == "svg") return Decoding::Picture;
+    if (ext == "ogg" || ext == "wav") return Decoding::Sound;
+    if (ext == "prefab") return Decoding::Template;
+    if (ext == "asset") return Decoding::Data;
+    if (ext == "mat") return Decoding::Material;
+    return Decoding::Text;
+}
+
+std::shared_ptr<TextAsset> MakeTextAsset(std::string text, const std::string& key) {
+    auto asset = std::make_shared<TextAsset>(std::move(text));
+    asset->setKey(key);
+    return asset;
+}
+
 bool IsLooseKind(int ert) {
     return ert == ERT_Sound || ert == ERT_Image || ert == ERT_Script;
 }
@@ -249,13 +267,23 @@ RoutineWait ResLoader::ServeStep(ServeState& st) {
             ++found->second.m_ReferencedCount;
             const engine::Bundle& bundle = *found->second.m_AssetBundle;
             std::string full = FindEntry(bundle, name, ext);
+            const std::string entryExt(engine::AssetPath::Extension(full));
+            if (!full.empty() && DecodingOf(engine::AssetPath::Lower(entryExt)) == Decoding::Text) {
+                // Read straight into the string the asset keeps.
+                std::string text;
+                if (!bundle.ReadText(full, text)) {
+                    if (call) call(nullptr);
+                    continue;
+                }
+                if (call) call(MakeTextAsset(std::move(text), ResAssetKey::Make(st.nResType, name)));
+                continue;
+            }
             std::vector<uint8_t> bytes;
             if (full.empty() || !bundle.Read(full, bytes)) {
                 if (call) call(nullptr);
                 continue;
             }
-            DecodeBytes(std::string(engine::AssetPath::Extension(full)), ResAssetKey::Make(st.nResType, name),
-                        std::move(bytes), std::move(call));
+            DecodeBytes(entryExt, ResAssetKey::Make(st.nResType, name), std::move(bytes), std::move(call));
             continue;
         }
         }
@@ -300,20 +328,20 @@ void ResLoader::FinishOpening(ServeState& st) {
 void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std::vector<uint8_t> bytes,
                             SharpFunc done) {
     if (!done) done = [](ObjectPtr) {};
-    const std::string e = engine::AssetPath::Lower(ext);
+    const Decoding decoding = DecodingOf(engine::AssetPath::Lower(ext));
     // Pictures, templates and materials are shared, never changed once made, so one decoded copy
     // serves every later load of the same resource (each piece of a chapter asks for its
     // template, pictures and physics material). Other data assets are handed out afresh.
     ResAssetKey resource;
-    const bool share = (e == "png" || e == "jpg" || e == "jpeg" || e == "bmp" || e == "svg" || e == "prefab" ||
-                        e == "mat" || e == "asset") &&
+    const bool share = (decoding == Decoding::Picture || decoding == Decoding::Template ||
+                        decoding == Decoding::Material || decoding == Decoding::Data) &&
                        ResAssetKey::Parse(key, resource);
     if (share) {
         if (auto hit = _decoded.find(key); hit != _decoded.end()) {
             done(hit->second);
             return;
         }
-        done = [this, key, data = e == "asset", done = std::move(done)](ObjectPtr asset) {
+        done = [this, key, data = decoding == Decoding::Data, done = std::move(done)](ObjectPtr asset) {
             if (asset && (!data || std::dynamic_pointer_cast<engine::PhysicsMaterial2D>(asset))) _decoded[key] = asset;
             done(asset);
         };
@@ -322,11 +350,11 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
         if (asset) asset->setKey(key);
         return asset;
     };
-    if (e == "png" || e == "jpg" || e == "jpeg" || e == "bmp" || e == "svg") {
+    if (decoding == Decoding::Picture) {
         done(keyed(engine::Texture::LoadFromMemory(bytes.data(), bytes.size(), key)));
-    } else if (e == "ogg" || e == "wav") {
+    } else if (decoding == Decoding::Sound) {
         done(keyed(engine::AudioClip::LoadBytes(std::move(bytes), key)));
-    } else if (e == "prefab") {
+    } else if (decoding == Decoding::Template) {
         auto tpl = engine::Template::Parse(AsText(bytes), key);
         if (!tpl) {
             done(nullptr);
@@ -334,7 +362,7 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
         }
         tpl->setKey(key);
         ResolveTemplate(std::move(tpl), std::move(done));
-    } else if (e == "asset") {
+    } else if (decoding == Decoding::Data) {
         std::string text = AsText(bytes);
         // Physics materials are engine assets of their own; every other data asset goes by "$type".
         if (text.find("\"PhysicsMaterial2D\"") != std::string::npos) {
@@ -345,10 +373,10 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
             }
         }
         done(keyed(engine::DataAsset::Parse(text, key)));
-    } else if (e == "mat") {
+    } else if (decoding == Decoding::Material) {
         ResolveMaterial(key, AsText(bytes), std::move(done));
     } else {
-        done(keyed(std::make_shared<TextAsset>(AsText(bytes))));
+        done(MakeTextAsset(AsText(bytes), key));
     }
 }
 
@@ -623,7 +651,12 @@ void ResLoader::LoadSound(const std::string& szName, OnAsset<engine::AudioClip> 
 
 void ResLoader::LoadScript(const std::string& szName, OnText onFinish) {
     LoadRes<TextAsset>(ERT_Script, szName, [onFinish = std::move(onFinish)](std::shared_ptr<TextAsset> text) {
-        if (onFinish) onFinish(text ? text->text() : std::string());
+        if (!onFinish) return;
+        // The asset's own string, not a copy (a conditional with a temporary would copy it).
+        if (text)
+            onFinish(text->text());
+        else
+            onFinish(std::string());
     });
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <zip.h>
 
 #include "engine/bundle/Bundle.h"
 #include "engine/bundle/BundleWriter.h"
@@ -351,6 +352,132 @@ TEST(BundleOpen, DamagedEntryOfAFileFailsAloneAndOthersStillRead) {
         EXPECT_TRUE(bundle->Read(kImg + "imgres/mainpage/btn.png", got)) << c.label;
         EXPECT_EQ(got, Pattern(100, 2)) << c.label;
     }
+}
+
+// Archives our writer does not make, written with libzip itself: `tweak` may change each entry
+// (by index) and, called once more with index -1, the archive.
+using Tweak = std::function<void(zip_t*, zip_int64_t)>;
+const std::vector<std::pair<std::string, Bytes>>& TweakAssets() {
+    static const std::string text(20000, 'x');
+    static const std::vector<std::pair<std::string, Bytes>> assets = {
+        {"assets/resfile/image/bk.png", Pattern(3000, 1)},
+        {"assets/resfile/script/readme.txt", Bytes(text.begin(), text.end())},
+        {"assets/resfile/script/empty.txt", {}},
+        {"assets/resfile/script/说明.txt", {'z', 'h'}},
+    };
+    return assets;
+}
+
+void WriteTweaked(const fs::path& path, const Tweak& tweak) {
+    int code = 0;
+    zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, bytes] : TweakAssets()) {
+        zip_source_t* src = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t i = zip_file_add(archive, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(i, 0) << name;
+        ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(i),
+                                           name.ends_with(".png") ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0),
+                  0);
+        tweak(archive, i);
+    }
+    tweak(archive, -1);
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+}
+
+// Sound archives in forms our writer does not make: each still opens from a file and reads every
+// asset exactly, as bytes and as text.
+TEST(BundleOpen, UnusualButSoundFilesReadExactly) {
+    const zip_uint8_t pad[24] = {1, 2, 3};
+    auto extra = [&pad](zip_flags_t where) {
+        return [&pad, where](zip_t* a, zip_int64_t i) {
+            if (i < 0) return;
+            ASSERT_EQ(zip_file_extra_field_set(a, static_cast<zip_uint64_t>(i), 0xCAFE, ZIP_EXTRA_FIELD_NEW, pad,
+                                               sizeof pad, where),
+                      0)
+                << zip_strerror(a);
+        };
+    };
+    struct Case {
+        const char* label;
+        Tweak tweak;
+    };
+    const std::vector<Case> cases = {
+        {"archive comment", [](zip_t* a, zip_int64_t i) { if (i < 0) zip_set_archive_comment(a, "made by hand", 12); }},
+        {"entry comment", [](zip_t* a, zip_int64_t i) {
+             if (i == 1) zip_file_set_comment(a, 1, "note", 4, 0);
+         }},
+        {"extra field in local headers only", extra(ZIP_FL_LOCAL)},
+        {"extra field in the directory only", extra(ZIP_FL_CENTRAL)},
+    };
+    const fs::path dir = TempDir();
+    for (const Case& c : cases) {
+        const fs::path path = dir / (std::string(c.label) + ".ab");
+        WriteTweaked(path, c.tweak);
+        LogCapture log;
+        auto bundle = Bundle::OpenFile(path.string());
+        ASSERT_TRUE(bundle) << c.label;
+        EXPECT_EQ(bundle->assetCount(), TweakAssets().size()) << c.label;
+        for (const auto& [name, bytes] : TweakAssets()) {
+            Bytes got;
+            EXPECT_TRUE(bundle->Read(name, got)) << c.label << " " << name;
+            EXPECT_EQ(got, bytes) << c.label << " " << name;
+            std::string text;
+            EXPECT_TRUE(bundle->ReadText(name, text)) << c.label << " " << name;
+            EXPECT_EQ(text, std::string(bytes.begin(), bytes.end())) << c.label << " " << name;
+        }
+        EXPECT_TRUE(log.errors.empty()) << c.label << ": " << log.errors.front();
+    }
+}
+
+// An entry whose local header disagrees with the directory is damaged: it fails alone.
+TEST(BundleOpen, EntryWhoseLocalHeaderDisagreesFailsAlone) {
+    struct Case {
+        const char* label;
+        std::size_t offset; // from the start of the local header
+        std::uint8_t flip;
+    };
+    const std::string target = kImg + "imgres/mainpage/btn.png";
+    const std::string text = "assets/resfile/script/readme.txt";
+    for (const Case& c : {Case{"method", 8, 0x08}, Case{"crc", 14, 0x01}, Case{"size", 22, 0x01},
+                          Case{"name", 30 + 10, 0x20}}) {
+        for (const std::string& asset : {target, text}) {
+            Bytes archive = SampleArchive();
+            // The first copy of the name is in the entry's local header, 30 bytes after its start.
+            const auto at = std::search(archive.begin(), archive.end(), asset.begin(), asset.end());
+            ASSERT_NE(at, archive.end());
+            archive[static_cast<std::size_t>(at - archive.begin()) - 30 + c.offset] ^= c.flip;
+            const fs::path path = TempDir() / "damaged.ab";
+            WriteBytes(path, archive);
+            auto bundle = Bundle::OpenFile(path.string());
+            ASSERT_TRUE(bundle) << c.label << " " << asset;
+            LogCapture log;
+            Bytes got;
+            EXPECT_FALSE(bundle->Read(asset, got)) << c.label << " " << asset;
+            EXPECT_TRUE(got.empty());
+            ASSERT_EQ(log.errors.size(), 1u) << c.label << " " << asset;
+            EXPECT_NE(log.errors[0].find("damaged"), std::string::npos) << log.errors[0];
+            EXPECT_TRUE(bundle->Read(kImg + "imgres/sidepage/btn.png", got)) << c.label;
+            EXPECT_EQ(got, Pattern(101, 3)) << c.label;
+        }
+    }
+}
+
+// libzip refuses an archive that names one entry twice; so does a bundle file.
+TEST(BundleOpen, RefusesAnArchiveNamingOneEntryTwice) {
+    BundleWriter writer;
+    ASSERT_TRUE(writer.AddText("assets/resfile/script/a1.txt", "one"));
+    ASSERT_TRUE(writer.AddText("assets/resfile/script/a2.txt", "two"));
+    Bytes archive;
+    ASSERT_TRUE(writer.Write(archive));
+    const std::string from = "script/a2.txt", to = "script/a1.txt";
+    for (auto at = archive.begin(); (at = std::search(at, archive.end(), from.begin(), from.end())) != archive.end();)
+        at = std::copy(to.begin(), to.end(), at);
+    const fs::path path = TempDir() / "twice.ab";
+    WriteBytes(path, archive);
+    LogCapture log;
+    EXPECT_EQ(Bundle::OpenFile(path.string()), nullptr);
+    EXPECT_EQ(log.errors.size(), 1u);
 }
 
 TEST(BundleWriterTest, RefusesUnsafeAndDuplicateNames) {
