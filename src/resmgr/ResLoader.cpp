@@ -40,6 +40,11 @@ Decoding DecodingOf(const std::string& ext) {
     return Decoding::Text;
 }
 
+// What one decoded copy may serve for every load (data assets only when physics materials).
+bool Shared(Decoding d) {
+    return d == Decoding::Picture || d == Decoding::Template || d == Decoding::Material || d == Decoding::Data;
+}
+
 std::shared_ptr<TextAsset> MakeTextAsset(std::string text, const std::string& key) {
     auto asset = std::make_shared<TextAsset>(std::move(text));
     asset->setKey(key);
@@ -239,14 +244,21 @@ RoutineWait ResLoader::ServeStep(ServeState& st) {
             auto bundle = FindOpenBundle(st.ab);
             // By index: callbacks may append requests for this bundle, which this pass serves too.
             while (st.index < st.list->size()) {
-                if (bundle && !(*st.list)[st.index].assetName.empty()) {
-                    st.phase = ServeState::Phase::Reading;
-                    return RoutineWait::NextFrame; // the read by name happens in the next step
+                const std::string& name = (*st.list)[st.index].assetName;
+                ObjectPtr answer = bundle;
+                if (bundle && !name.empty()) {
+                    // One decoded meanwhile (by a request ahead of it) needs no read.
+                    answer = FindDecoded(ResAssetKey::Make(st.nResType, name));
+                    if (!answer) {
+                        st.phase = ServeState::Phase::Reading;
+                        return RoutineWait::NextFrame; // the read by name happens in the next step
+                    }
+                    ++m_LoadedAssetBundles.at(st.ab).m_ReferencedCount;
                 }
                 SharpFunc call = std::move((*st.list)[st.index].sharpFunc);
                 (*st.list)[st.index].sharpFunc = nullptr;
                 ++st.index;
-                if (call) call(bundle);
+                if (call) call(std::move(answer));
             }
             m_LoadRequests.erase(st.ab);
             return RoutineWait::Done;
@@ -333,9 +345,7 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
     // serves every later load of the same resource (each piece of a chapter asks for its
     // template, pictures and physics material). Other data assets are handed out afresh.
     ResAssetKey resource;
-    const bool share = (decoding == Decoding::Picture || decoding == Decoding::Template ||
-                        decoding == Decoding::Material || decoding == Decoding::Data) &&
-                       ResAssetKey::Parse(key, resource);
+    const bool share = Shared(decoding) && ResAssetKey::Parse(key, resource);
     if (share) {
         if (auto hit = _decoded.find(key); hit != _decoded.end()) {
             done(hit->second);
@@ -481,6 +491,19 @@ void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc
     if (ObjectPtr kept = FindDecoded(key)) {
         onFinish(std::move(kept));
         return;
+    }
+    // Pieces of one kind ask for the same picture at once: one read answers them all. (Data
+    // assets are left out: only physics materials among them are shared, known once read.)
+    const Decoding decoding = DecodingOf(engine::AssetPath::Lower(info.szExtName));
+    if (Shared(decoding) && decoding != Decoding::Data) {
+        auto [waiting, first] = _reading.try_emplace(key);
+        waiting->second.push_back(std::move(onFinish));
+        if (!first) return;
+        onFinish = [this, key](ObjectPtr asset) {
+            auto node = _reading.extract(key);
+            if (node.empty()) return;
+            for (SharpFunc& call : node.mapped()) call(asset);
+        };
     }
     const std::string root = info.nIsUpdate == 1 ? ResConfig::szUpdatePath() : ResConfig::szRootPath();
     const std::string url =

@@ -212,6 +212,8 @@ private:
     void ResolveTemplate(std::shared_ptr<engine::Template> tpl, SharpFunc done);
     std::unordered_map<std::string, ObjectPtr> _decoded; // shared pictures, templates and materials by asset key
     ObjectPtr FindDecoded(const std::string& key) const;
+    // Loose-file reads under way by asset key, with every load waiting for that read.
+    std::unordered_map<std::string, std::vector<SharpFunc>> _reading;
     void ResolveMaterial(const std::string& key, std::string text, SharpFunc done);
     std::shared_ptr<engine::DataAsset> ReadCfgData(const std::string& key);
 

@@ -370,6 +370,20 @@ TEST_F(LoaderTest, SharedAssetsAlreadyDecodedAnswerWithinTheCallInTurn) {
         Wait<VersionCtrlMessage>([&](auto cb) { loader->loadAssets<VersionCtrlMessage>("pymater/ice", cb); });
     EXPECT_TRUE(dataAgain && dataAgain != data) << "other data assets are read afresh";
 
+    // Loads of one picture queued together: the first reads it, the rest are answered in the
+    // same step, without a frame of their own.
+    int frames = 0;
+    std::vector<int> answeredAt;
+    for (int i = 0; i < 3; ++i)
+        loader->loadImage("imgres/mainPage/mainbk", [&](std::shared_ptr<engine::Texture> t) {
+            if (t) answeredAt.push_back(frames);
+        });
+    for (; frames < 30 && answeredAt.size() < 3; ++frames)
+        app->Frame();
+    ASSERT_EQ(answeredAt.size(), 3u);
+    EXPECT_EQ(answeredAt[1], answeredAt[0]);
+    EXPECT_EQ(answeredAt[2], answeredAt[0]);
+
     // A read waits for its frame; a decoded picture asked for behind it answers after it.
     std::vector<std::string> order;
     loader->loadImage("imgres/other/z", [&](std::shared_ptr<engine::Texture> t) { order.push_back(t ? "z" : "-"); });

@@ -376,6 +376,21 @@ TEST_F(UpdateTest, LocalModeReadsLooseFilesAndReportsTwentySteps) {
     AddWeb(*app);
     EXPECT_EQ(ImageWidth("ball/ball1"), 5);
     EXPECT_EQ(ImageWidth("evt/Banner"), 7);
+
+    // Loads of one picture issued together share one read; a later one answers within the call.
+    std::vector<std::shared_ptr<engine::Texture>> logos;
+    const size_t reading = engine::WebRequest::ActiveCount();
+    for (int i = 0; i < 3; ++i)
+        mgr->Loader->loadImage("logo", [&](std::shared_ptr<engine::Texture> t) { logos.push_back(t); });
+    EXPECT_EQ(engine::WebRequest::ActiveCount(), reading + 1);
+    RunUntil(*app, [&] { return logos.size() == 3; });
+    ASSERT_EQ(logos.size(), 3u);
+    ASSERT_TRUE(logos[0]);
+    EXPECT_EQ(logos[1], logos[0]);
+    EXPECT_EQ(logos[2], logos[0]);
+    std::shared_ptr<engine::Texture> again;
+    mgr->Loader->loadImage("logo", [&](std::shared_ptr<engine::Texture> t) { again = t; });
+    EXPECT_EQ(again, logos[0]);
     std::string text = "-";
     mgr->Loader->LoadScript("readme", [&](const std::string& s) { text = s; });
     RunUntil(*app, [&] { return text != "-"; });
