@@ -182,20 +182,21 @@ void ResLoader::LoadObject(enResType ert, const std::string& szResName, SharpFun
         LoadAsset(ert, szResName, std::move(onFinish), mapInfo, type);
 }
 
+const MappingInfo* ResLoader::FindMapping(enResType ert, const std::string& szResName) const {
+    if (ert < 0 || ert >= ERT_MAX) return nullptr;
+    const MappingTable& table = (*_arrABMappingInfo)[ert];
+    auto it = table.find(szResName);
+    return it == table.end() ? nullptr : &it->second;
+}
+
 void ResLoader::LoadAsset(enResType ert, const std::string& szResName, SharpFunc onFinish,
                           const MappingInfo* mapInfo, const std::type_info& type) {
-    MappingInfo info;
-    if (mapInfo) {
-        info = *mapInfo;
-    } else {
-        const MappingTable* table = ert >= 0 && ert < ERT_MAX ? &(*_arrABMappingInfo)[ert] : nullptr;
-        auto it = table ? table->find(szResName) : MappingTable::const_iterator{};
-        if (!table || it == table->end()) {
-            if (onFinish) onFinish(nullptr);
-            return;
-        }
-        info = it->second;
+    if (!mapInfo) mapInfo = FindMapping(ert, szResName);
+    if (!mapInfo) {
+        if (onFinish) onFinish(nullptr);
+        return;
     }
+    const MappingInfo& info = *mapInfo;
     const std::string ab = BundleFileName(info);
     // Nothing of this bundle waits ahead of it, so answering now keeps the order of answers.
     if (!szResName.empty() && !m_LoadRequests.count(ab))
@@ -474,19 +475,13 @@ void ResLoader::ResolveMaterial(const std::string& key, std::string text, SharpF
 void ResLoader::LoadLocal(enResType ert, const std::string& szResName, SharpFunc onFinish,
                           const MappingInfo* mapInfo) {
     if (!onFinish) onFinish = [](ObjectPtr) {};
-    MappingInfo info;
-    if (mapInfo) {
-        info = *mapInfo;
-    } else {
-        const MappingTable* table = ert >= 0 && ert < ERT_MAX ? &(*_arrABMappingInfo)[ert] : nullptr;
-        auto it = table ? table->find(szResName) : MappingTable::const_iterator{};
-        if (!table || it == table->end()) {
-            onFinish(nullptr);
-            return;
-        }
-        info = it->second;
+    if (!mapInfo) mapInfo = FindMapping(ert, szResName);
+    if (!mapInfo) {
+        onFinish(nullptr);
+        return;
     }
-    const std::string name = info.szFileName.empty() ? szResName : info.szFileName;
+    const MappingInfo& info = *mapInfo;
+    const std::string& name = info.szFileName.empty() ? szResName : info.szFileName;
     const std::string key = ResAssetKey::Make(info.nResType, name);
     if (ObjectPtr kept = FindDecoded(key)) {
         onFinish(std::move(kept));

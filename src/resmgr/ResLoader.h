@@ -191,6 +191,8 @@ private:
     // Runs the step now and, while it asks to wait, once per wait on the manager's object.
     void Run(engine::Routine::Step step);
 
+    // The kind's name-mapping entry, or null (no entry, or the tables not read yet).
+    const MappingInfo* FindMapping(enResType ert, const std::string& szResName) const;
     void LoadAsset(enResType ert, const std::string& szResName, SharpFunc onFinish,
                    const MappingInfo* mapInfo, const std::type_info& type);
     void LoadLocal(enResType ert, const std::string& szResName, SharpFunc onFinish,
