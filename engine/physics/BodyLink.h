@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 #include <box2d/b2_body.h>
 
@@ -11,6 +12,7 @@ class Collider2D;
 class GameObject;
 class PhysicsWorld;
 class Rigidbody2D;
+class Transform;
 
 // The tie between one b2Body and the scene object whose transform it follows: a Rigidbody2D's
 // body, or the static body of a collider that has no Rigidbody2D above it. Keeps what is needed
@@ -26,19 +28,28 @@ public:
     std::vector<Collider2D*> colliders; // the colliders whose fixtures sit on the body
     size_t index = kNoIndex;            // place in the world's list
 
+    // What lets a sync pass over a link at rest, together so that such a pass reads little: the
+    // transform clock when the link was last looked at in full, and whether something other
+    // than a transform (a shape, a collider joining or leaving, a body setting) asks for a full
+    // look.
+    Transform* transform = nullptr; // the object's, which it keeps for life
+    GameObject* seenParent = nullptr; // the parent as last read
+    uint64_t syncedAt = 0;
+    bool dirty = true;
+    bool frameMissed = false;    // the write-back found a new or moved parent, for the next sync
+    bool collidersBelow = false; // some collider sits on an object below the body's
+
     // The transform's local values as last read or written by the world, and the frame they are
     // in (the parent's world matrix). Compared bit for bit; any difference means code moved the
     // object or something above it.
     Vec3 seenPosition{0.0f};
     Quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    GameObject* seenParent = nullptr;
     Mat4 frame{1.0f};
     Mat4 frameInverse{1.0f};
     Quat frameRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Quat frameRotationInverse{1.0f, 0.0f, 0.0f, 0.0f};
     float worldZ = 0.0f;
     bool frameChanged = false;    // the last sync found a new parent or a moved one
-    bool frameMissed = false;     // the write-back found one, for the next sync to see
     bool rotationChanged = false; // the last sync found a rotation set by code
     // The part of the rotation that is not a turn about z (a mirror, for example); written back
     // unchanged around the body's angle.

@@ -85,6 +85,8 @@ void WorldPose(const BodyLink& link, const Vec3& lp, const Quat& lq, Vec3& p, Qu
 // Starts the link's pose from its object's transform.
 void InitPose(BodyLink& link, b2BodyDef& def) {
     Transform& t = link.object->transform();
+    link.transform = &t;
+    link.dirty = true;
     ReadFrame(link, true);
     link.seenPosition = t.localPosition();
     link.seenRotation = t.localRotation();
@@ -316,6 +318,7 @@ void PhysicsWorld::Attach(Collider2D& c) {
     }
     c.link_ = link;
     link->colliders.push_back(&c);
+    link->dirty = true;
     c.chain_.clear();
     for (GameObject* g = c.gameObject() == link->object && rb ? nullptr : c.gameObject()->parent(); g; g = g->parent()) {
         c.chain_.push_back(g);
@@ -333,6 +336,7 @@ void PhysicsWorld::Detach(Collider2D& c, bool relinking) {
     c.relinking_ = false;
     if (!relinking) EndPairsOf(c);
     link->colliders.erase(std::remove(link->colliders.begin(), link->colliders.end(), &c), link->colliders.end());
+    link->dirty = true;
     c.link_ = nullptr;
     c.chain_.clear();
     if (link == &c.staticLink_) {
@@ -368,6 +372,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody2D& rb) {
         Log::Error("Rigidbody2D on '" + rb.gameObject()->name() + "' changed during a physics step; ignored");
         return;
     }
+    rb.link_.dirty = true;
     b->SetType(ToB2(rb.type_));
     b->SetLinearDamping(rb.drag_);
     b->SetAngularDamping(rb.angularDrag_);
@@ -539,8 +544,17 @@ void PhysicsWorld::Sync() {
     const unsigned materialChanges = PhysicsMaterial2D::changeCount();
     checkMaterials_ = materialChanges != seenMaterialChanges_;
     seenMaterialChanges_ = materialChanges;
+    // Nothing below writes a transform, so one reading of the clock serves every link.
+    const uint64_t now = Transform::poseClock();
     for (size_t i = 0; i < links_.size(); ++i) {
         BodyLink& link = *links_[i];
+        if (!checkMaterials_ && AtRest(link)) continue;
+        if (link.dirty) {
+            link.dirty = false;
+            link.collidersBelow = std::any_of(link.colliders.begin(), link.colliders.end(),
+                                              [&](const Collider2D* c) { return c->gameObject() != link.object; });
+        }
+        link.syncedAt = now;
         SyncLink(link);
         for (Collider2D* c : link.colliders) SyncCollider(link, *c);
     }
@@ -580,6 +594,23 @@ void PhysicsWorld::Sync() {
     created_.clear();
     syncing_ = false;
     Dispatch();
+}
+
+bool PhysicsWorld::AtRest(BodyLink& link) {
+    if (link.dirty || link.frameMissed || link.transform->poseStamp() > link.syncedAt) return false;
+    // Its own stamp unchanged, the object still has the parent last seen.
+    if (link.seenParent && !link.seenParent->transform().PoseUnchangedSince(link.syncedAt)) return false;
+    if (link.collidersBelow) {
+        // Such a collider may have moved on its own.
+        for (const Collider2D* c : link.colliders) {
+            for (const GameObject* g = c->gameObject(); g != link.object; g = g->parent())
+                if (!g || g->transform().poseStamp() > link.syncedAt) return false;
+        }
+    }
+    // What a full look would have found.
+    link.frameChanged = false;
+    link.rotationChanged = false;
+    return true;
 }
 
 void PhysicsWorld::SyncLink(BodyLink& link) {

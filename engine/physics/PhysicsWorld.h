@@ -126,6 +126,7 @@ private:
     void DestroyFixtures(Collider2D& c);
     Rigidbody2D* NearestBody(const Collider2D& c) const;
     bool ChainIntact(const Collider2D& c) const;
+    bool AtRest(BodyLink& link); // nothing a full sync of the link would act on has changed
     void SyncLink(BodyLink& link);
     void SyncCollider(BodyLink& link, Collider2D& c);
     void WakeAround(b2Body* body);

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Ref.h"
 #include "src/level/BaseObject.h"
 
@@ -47,6 +49,14 @@ public:
     bool onMakeData() override;
 
 private:
+    // The pieces' transforms by their place in the chapter's list, found again only for a
+    // place that holds another piece: the stream reads every piece's position every step.
+    struct StreamPiece {
+        engine::Ref<BaseObject> piece;
+        const engine::Transform* transform = nullptr;
+    };
+    std::vector<StreamPiece> _streamPieces;
+
     engine::Ref<libCommon::MySeqanima> _seqAnima;
     float _fFanLength = 4.0f; // world units
     float _fFanWidth = 1.4f;  // fan's local units, to each side
