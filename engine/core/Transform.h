@@ -67,6 +67,7 @@ public:
 private:
     void RecomputeWorld() const;
 
+    uint64_t poseStamp_ = 0; // beside the position: pollers read both
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
@@ -74,7 +75,6 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 lossyScale_{1, 1, 1};
     mutable bool worldDirty_ = true;
-    uint64_t poseStamp_ = 0;
     inline static uint64_t poseClock_ = 0;
 };
 

@@ -21,23 +21,27 @@ class BodyLink {
 public:
     static constexpr size_t kNoIndex = static_cast<size_t>(-1);
 
+    // Read for every link at every step, so kept together at the front: the body and what was
+    // last written from it; what lets a sync pass over a link at rest (the transform clock when
+    // the link was last looked at in full, and whether something other than a transform — a
+    // shape, a collider joining or leaving, a body setting — asks for a full look).
     b2Body* body = nullptr;
+    Transform* transform = nullptr;   // the object's, which it keeps for life
+    GameObject* seenParent = nullptr; // the parent as last read
+    uint64_t syncedAt = 0;
+    b2Vec2 writtenPosition{0.0f, 0.0f};
+    float writtenAngle = 0.0f;
+    bool dirty = true;
+    bool frameMissed = false;    // the write-back found a new or moved parent, for the next sync
+    bool collidersBelow = false; // some collider sits on an object below the body's
+    bool fresh = true;           // not stepped yet: a code move is a plain placement
+    bool writesBack = false;     // a body that moves in a step (not static, enabled)
+
     PhysicsWorld* world = nullptr;
     GameObject* object = nullptr;
     Rigidbody2D* rigidbody = nullptr;  // null for a collider's own static body
     std::vector<Collider2D*> colliders; // the colliders whose fixtures sit on the body
     size_t index = kNoIndex;            // place in the world's list
-
-    // What lets a sync pass over a link at rest, together so that such a pass reads little: the
-    // transform clock when the link was last looked at in full, and whether something other
-    // than a transform (a shape, a collider joining or leaving, a body setting) asks for a full
-    // look.
-    Transform* transform = nullptr; // the object's, which it keeps for life
-    GameObject* seenParent = nullptr; // the parent as last read
-    uint64_t syncedAt = 0;
-    bool dirty = true;
-    bool frameMissed = false;    // the write-back found a new or moved parent, for the next sync
-    bool collidersBelow = false; // some collider sits on an object below the body's
 
     // The transform's local values as last read or written by the world, and the frame they are
     // in (the parent's world matrix). Compared bit for bit; any difference means code moved the
@@ -54,9 +58,6 @@ public:
     // The part of the rotation that is not a turn about z (a mirror, for example); written back
     // unchanged around the body's angle.
     Quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    b2Vec2 writtenPosition{0.0f, 0.0f};
-    float writtenAngle = 0.0f;
-    bool fresh = true; // not stepped yet: a code move is a plain placement
 
     // A kinematic body moved by code travels there by velocity during the next step.
     bool driving = false;

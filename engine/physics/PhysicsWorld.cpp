@@ -260,6 +260,7 @@ void PhysicsWorld::CreateBody(Rigidbody2D& rb) {
     def.enabled = rb.simulated_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&link);
     link.body = world_.CreateBody(&def);
+    link.writesBack = def.type != b2_staticBody && def.enabled;
     rb.pending_ = false;
     AddLink(link);
     ApplyMass(link);
@@ -314,6 +315,7 @@ void PhysicsWorld::Attach(Collider2D& c) {
         def.type = b2_staticBody;
         def.userData.pointer = reinterpret_cast<uintptr_t>(link);
         link->body = world_.CreateBody(&def);
+        link->writesBack = false;
         AddLink(*link);
     }
     c.link_ = link;
@@ -379,6 +381,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody2D& rb) {
     b->SetGravityScale(rb.gravityScale_);
     b->SetFixedRotation(rb.freezeRotation_);
     b->SetEnabled(rb.simulated_);
+    rb.link_.writesBack = b->GetType() != b2_staticBody && b->IsEnabled();
     ApplyMass(rb.link_);
     if (!syncing_) Dispatch();
 }
@@ -596,10 +599,25 @@ void PhysicsWorld::Sync() {
     Dispatch();
 }
 
-bool PhysicsWorld::AtRest(BodyLink& link) {
+bool PhysicsWorld::ChainAtRest(const BodyLink& link) {
     if (link.dirty || link.frameMissed || link.transform->poseStamp() > link.syncedAt) return false;
     // Its own stamp unchanged, the object still has the parent last seen.
-    if (link.seenParent && !link.seenParent->transform().PoseUnchangedSince(link.syncedAt)) return false;
+    return !link.seenParent || LatestStampFrom(link.seenParent) <= link.syncedAt;
+}
+
+uint64_t PhysicsWorld::LatestStampFrom(const GameObject* g) {
+    // Most links share a parent (the chapter's object), and nothing moves while a sync walks
+    // them: one walk up serves them all.
+    const uint64_t clock = Transform::poseClock();
+    if (g == chainMemo_.from && clock == chainMemo_.clock) return chainMemo_.latest;
+    uint64_t latest = 0;
+    for (const GameObject* a = g; a; a = a->parent()) latest = std::max(latest, a->transform().poseStamp());
+    chainMemo_ = {g, clock, latest};
+    return latest;
+}
+
+bool PhysicsWorld::AtRest(BodyLink& link) {
+    if (!ChainAtRest(link)) return false;
     if (link.collidersBelow) {
         // Such a collider may have moved on its own.
         for (const Collider2D* c : link.colliders) {
@@ -715,7 +733,10 @@ void PhysicsWorld::WriteBack(BodyLink& link) {
     const b2Vec2 bp = link.body->GetPosition();
     const float a = link.body->GetAngle();
     if (bp == link.writtenPosition && a == link.writtenAngle) return;
-    Transform& t = link.object->transform();
+    // A link at rest but for its body's motion stays at rest: the next sync would find only
+    // what is written here. (Shapes below the body would have their maps worked out again.)
+    const bool keepAtRest = !link.collidersBelow && ChainAtRest(link);
+    Transform& t = *link.transform;
     const Quat q = TurnZ(a) * link.restRotation;
     // Messages sent during the sync may have moved or changed the parent since it was read.
     if (ReadFrame(link)) link.frameMissed = true;
@@ -730,6 +751,7 @@ void PhysicsWorld::WriteBack(BodyLink& link) {
     link.seenRotation = t.localRotation();
     link.writtenPosition = bp;
     link.writtenAngle = a;
+    if (keepAtRest && !link.frameMissed) link.syncedAt = Transform::poseClock();
 }
 
 void PhysicsWorld::Step(float dt, int velocityIterations, int positionIterations) {
@@ -754,7 +776,7 @@ void PhysicsWorld::Step(float dt, int velocityIterations, int positionIterations
     driven_.clear();
     for (BodyLink* link : links_) {
         link->fresh = false;
-        if (link->body->GetType() != b2_staticBody && link->body->IsEnabled()) WriteBack(*link);
+        if (link->writesBack) WriteBack(*link);
     }
     if (!lingering_.empty()) {
         // Touches ended by a rebuild that did not come back in this step have really ended.

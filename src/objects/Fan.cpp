@@ -68,7 +68,7 @@ void Fan::OnFaning() {
         if (!obj || obj == this) continue;
         StreamPiece& known = _streamPieces[i];
         // Both alive at one address: the same piece.
-        if (known.piece.Get() != obj) known = {pieces[i], obj->transform()};
+        if (known.piece.Get() != obj) known = {pieces[i], obj->transform(), {}};
         const engine::Vec3 d = known.transform->localPosition() - origin;
         const float dist = glm::length(d);
         if (dist > _fFanLength) continue;
@@ -78,7 +78,8 @@ void Fan::OnFaning() {
         if (v.x <= 0.0f) continue;
         if (std::abs(v.y) > _fFanWidth + v.x * spread) continue;
         // The body lookup is the dear test, so it comes after the cheap geometric ones.
-        auto rb = obj->GetRigidbody();
+        if (!known.body) known.body = obj->GetRigidbody();
+        engine::Rigidbody2D* rb = known.body.Get();
         if (!rb) continue;
         const float power =
             (_fMinFanPower + (_fMaxFanPower - _fMinFanPower) * (_fFanLength - dist) / _fFanLength) *

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "src/level/BaseObject.h"
 
 namespace libCommon {
@@ -49,11 +50,14 @@ public:
     bool onMakeData() override;
 
 private:
-    // The pieces' transforms by their place in the chapter's list, found again only for a
-    // place that holds another piece: the stream reads every piece's position every step.
+    // The pieces' transforms (and bodies, once found) by their place in the chapter's list,
+    // found again only for a place that holds another piece: the stream reads every piece's
+    // position every step. A body stays the piece's first one while it lives, since
+    // components are only ever added after the others.
     struct StreamPiece {
         engine::Ref<BaseObject> piece;
         const engine::Transform* transform = nullptr;
+        engine::Ref<engine::Rigidbody2D> body;
     };
     std::vector<StreamPiece> _streamPieces;
 
