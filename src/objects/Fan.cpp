@@ -64,11 +64,17 @@ void Fan::OnFaning() {
     const auto& pieces = ch->GetAllObj();
     if (_streamPieces.size() != pieces.size()) _streamPieces.resize(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
-        BaseObject* obj = pieces[i].Get();
-        if (!obj || obj == this) continue;
         StreamPiece& known = _streamPieces[i];
-        // Both alive at one address: the same piece.
-        if (known.piece.Get() != obj) known = {pieces[i], obj->transform(), {}};
+        // Components are made with make_shared, so while `known` holds its (weak) reference no
+        // other piece can take that address: the same address is the same piece.
+        if (!(pieces[i] == known.piece) || !known.transform) {
+            BaseObject* obj = pieces[i].Get();
+            if (!obj || obj == this) continue;
+            auto held = std::static_pointer_cast<const engine::Transform>(obj->transform()->shared_from_this());
+            known = {pieces[i], std::move(held), {}};
+        }
+        // The transform is held, so its position can be read before asking whether the piece
+        // is still there: one that is gone is only skipped later than before.
         const engine::Vec3 d = known.transform->localPosition() - origin;
         const float dist = glm::length(d);
         if (dist > _fFanLength) continue;
@@ -77,6 +83,8 @@ void Fan::OnFaning() {
         v.y /= scale.y;
         if (v.x <= 0.0f) continue;
         if (std::abs(v.y) > _fFanWidth + v.x * spread) continue;
+        BaseObject* obj = known.piece.Get();
+        if (!obj || obj == this) continue;
         // The body lookup is the dear test, so it comes after the cheap geometric ones.
         if (!known.body) known.body = obj->GetRigidbody();
         engine::Rigidbody2D* rb = known.body.Get();

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -56,7 +57,7 @@ private:
     // components are only ever added after the others.
     struct StreamPiece {
         engine::Ref<BaseObject> piece;
-        const engine::Transform* transform = nullptr;
+        std::shared_ptr<const engine::Transform> transform;
         engine::Ref<engine::Rigidbody2D> body;
     };
     std::vector<StreamPiece> _streamPieces;
