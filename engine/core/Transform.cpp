@@ -12,8 +12,7 @@ namespace engine {
 namespace {
 // Bit for bit: writing back the very value a transform holds changes nothing, and then the
 // cached world values (and the pose stamp) stay as they are.
-template <class T>
-bool SameBits(const T& a, const T& b) {
+template <class T> bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 } // namespace

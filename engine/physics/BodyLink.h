@@ -1,8 +1,8 @@
 #pragma once
+#include <box2d/b2_body.h>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include <box2d/b2_body.h>
 
 #include "engine/core/Math.h"
 

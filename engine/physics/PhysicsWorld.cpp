@@ -554,8 +554,9 @@ void PhysicsWorld::Sync() {
         if (!checkMaterials_ && AtRest(link)) continue;
         if (link.dirty) {
             link.dirty = false;
-            link.collidersBelow = std::any_of(link.colliders.begin(), link.colliders.end(),
-                                              [&](const Collider2D* c) { return c->gameObject() != link.object; });
+            link.collidersBelow =
+                std::any_of(link.colliders.begin(), link.colliders.end(),
+                            [&](const Collider2D* c) { return c->gameObject() != link.object; });
         }
         link.syncedAt = now;
         SyncLink(link);
@@ -611,7 +612,8 @@ uint64_t PhysicsWorld::LatestStampFrom(const GameObject* g) {
     const uint64_t clock = Transform::poseClock();
     if (g == chainMemo_.from && clock == chainMemo_.clock) return chainMemo_.latest;
     uint64_t latest = 0;
-    for (const GameObject* a = g; a; a = a->parent()) latest = std::max(latest, a->transform().poseStamp());
+    for (const GameObject* a = g; a; a = a->parent())
+        latest = std::max(latest, a->transform().poseStamp());
     chainMemo_ = {g, clock, latest};
     return latest;
 }

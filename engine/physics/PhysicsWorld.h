@@ -130,7 +130,7 @@ private:
     // look, nor asked for one.
     bool ChainAtRest(const BodyLink& link);
     uint64_t LatestStampFrom(const GameObject* g); // of g and all above it
-    bool AtRest(BodyLink& link); // nothing a full sync of the link would act on has changed
+    bool AtRest(BodyLink& link);                   // nothing a full sync of the link would act on has changed
     void SyncLink(BodyLink& link);
     void SyncCollider(BodyLink& link, Collider2D& c);
     void WakeAround(b2Body* body);

@@ -70,7 +70,8 @@ void Fan::OnFaning() {
         if (!(pieces[i] == known.piece) || !known.transform) {
             BaseObject* obj = pieces[i].Get();
             if (!obj || obj == this) continue;
-            auto held = std::static_pointer_cast<const engine::Transform>(obj->transform()->shared_from_this());
+            auto held =
+                std::static_pointer_cast<const engine::Transform>(obj->transform()->shared_from_this());
             known = {pieces[i], std::move(held), {}};
         }
         // The transform is held, so its position can be read before asking whether the piece

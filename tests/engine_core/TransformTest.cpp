@@ -133,36 +133,84 @@ TEST(Transform, PoseStampsShowEveryMoveOfTheObjectOrAbove) {
         std::function<void()> change;
         bool leafMoves, midMoves;
     } cases[] = {
-        {"leaf position", [&] { leaf->transform().setLocalPosition({1, 2, 0}); }, true, false},
-        {"leaf rotation", [&] { leaf->transform().setLocalEulerAngles({0, 0, 30}); }, true, false},
-        {"leaf mirrored", [&] { leaf->transform().setLocalEulerAngles({0, 180, 30}); }, true, false},
-        {"leaf scale", [&] { leaf->transform().setLocalScale({2, 1, 1}); }, true, false},
-        {"leaf world position", [&] { leaf->transform().setPosition({7, 7, 0}); }, true, false},
-        {"leaf world rotation", [&] { leaf->transform().setRotation(QuatFromEuler({0, 0, 45})); }, true, false},
-        {"mid position", [&] { mid->transform().setLocalPosition({0, 3, 0}); }, true, true},
-        {"root rotation", [&] { root->transform().setLocalEulerAngles({0, 0, 90}); }, true, true},
-        {"root scale", [&] { root->transform().setLocalScale({3, 3, 1}); }, true, true},
-        {"mid moved twice, world read in between", [&] {
+        {"leaf position",
+         [&] {
+             leaf->transform().setLocalPosition({1, 2, 0});
+         },
+         true, false},
+        {"leaf rotation",
+         [&] {
+             leaf->transform().setLocalEulerAngles({0, 0, 30});
+         },
+         true, false},
+        {"leaf mirrored",
+         [&] {
+             leaf->transform().setLocalEulerAngles({0, 180, 30});
+         },
+         true, false},
+        {"leaf scale",
+         [&] {
+             leaf->transform().setLocalScale({2, 1, 1});
+         },
+         true, false},
+        {"leaf world position",
+         [&] {
+             leaf->transform().setPosition({7, 7, 0});
+         },
+         true, false},
+        {"leaf world rotation",
+         [&] {
+             leaf->transform().setRotation(QuatFromEuler({0, 0, 45}));
+         },
+         true, false},
+        {"mid position",
+         [&] {
+             mid->transform().setLocalPosition({0, 3, 0});
+         },
+         true, true},
+        {"root rotation",
+         [&] {
+             root->transform().setLocalEulerAngles({0, 0, 90});
+         },
+         true, true},
+        {"root scale",
+         [&] {
+             root->transform().setLocalScale({3, 3, 1});
+         },
+         true, true},
+        {"mid moved twice, world read in between",
+         [&] {
              mid->transform().setLocalPosition({0, 4, 0});
              (void)leaf->transform().position();
              mid->transform().setLocalPosition({0, 5, 0});
-         }, true, true},
-        {"leaf to another parent, world kept", [&] { leaf->transform().SetParent(&other->transform(), true); }, true, false},
-        {"leaf back, local kept", [&] { leaf->transform().SetParent(&mid->transform(), false); }, true, false},
+         },
+         true, true},
+        {"leaf to another parent, world kept",
+         [&] { leaf->transform().SetParent(&other->transform(), true); }, true, false},
+        {"leaf back, local kept", [&] { leaf->transform().SetParent(&mid->transform(), false); }, true,
+         false},
         {"mid to the root of the scene", [&] { mid->transform().SetParent(nullptr, true); }, true, true},
         {"mid back under root", [&] { mid->transform().SetParent(&root->transform(), false); }, true, true},
         {"root kept across scenes", [&] { DontDestroyOnLoad(root.Get()); }, true, true},
-        {"leaf read from fields", [&] {
+        {"leaf read from fields",
+         [&] {
              nlohmann::json data = {{"position", {4, 4, 0}}};
              SerializeContext ctx("test");
              FieldVisitor v(FieldVisitor::Mode::Read, data, ctx, "leaf");
              leaf->transform().Reflect(v);
-         }, true, false},
-        {"a sibling moves", [&] { aside->transform().setLocalPosition({9, 9, 0}); }, false, false},
-        {"a child of leaf moves", [&] {
+         },
+         true, false},
+        {"a sibling moves",
+         [&] {
+             aside->transform().setLocalPosition({9, 9, 0});
+         },
+         false, false},
+        {"a child of leaf moves",
+         [&] {
              auto below = GameObject::Create("below", &leaf->transform());
              below->transform().setLocalPosition({1, 0, 0});
-         }, false, false},
+         },
+         false, false},
     };
     for (auto& c : cases) {
         (void)leaf->transform().position(); // every world value cached

@@ -1,7 +1,7 @@
+#include <box2d/box2d.h>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <box2d/box2d.h>
 
 #include "engine/physics/PhysicsMaterial2D.h"
 
@@ -206,44 +206,57 @@ TEST_F(PhysicsTest, PiecesAtRestFollowWhatCodeDoesToThemOrAbove) {
         std::function<void(Board&)> check;
     } cases[] = {
         {"a sleeping body moved by code",
-         [](Board& b) { b.crate->transform().setLocalPosition({-2, 0.5f, 0}); },
+         [](Board& b) {
+             b.crate->transform().setLocalPosition({-2, 0.5f, 0});
+         },
          [&](Board& b) {
              EXPECT_TRUE(near(rbOf(b.crate)->position(), {b.x - 2, 0.5f}));
              EXPECT_TRUE(Physics2D::OverlapPoint({b.x - 2, 0.5f}));
              EXPECT_FALSE(Physics2D::OverlapPoint({b.x - 4, 0.5f}));
          }},
         {"the chapter moved",
-         [](Board& b) { b.chapter->transform().setLocalPosition({b.x + 0.5f, 0, 0}); },
+         [](Board& b) {
+             b.chapter->transform().setLocalPosition({b.x + 0.5f, 0, 0});
+         },
          [&](Board& b) {
              EXPECT_TRUE(near(rbOf(b.crate)->position(), {b.x - 3.5f, 0.5f}));
              EXPECT_TRUE(near(rbOf(b.cart)->position(), {b.x + 4.5f, 0.5f}));
              EXPECT_TRUE(near(rbOf(b.lift)->position(), {b.x - 0.5f, 3}));
-             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1.7f, 3}));  // the post
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1.7f, 3}));    // the post
              EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 4.7f, 1.5f})); // the wing
          }},
         {"the holder turned half round",
-         [](Board& b) { b.holder->transform().setLocalEulerAngles({0, 0, 180}); },
+         [](Board& b) {
+             b.holder->transform().setLocalEulerAngles({0, 0, 180});
+         },
          [&](Board& b) {
              EXPECT_TRUE(Physics2D::OverlapPoint({b.x - 1, 3})); // the post where the lift was
              EXPECT_TRUE(near(rbOf(b.lift)->position(), {b.x + 1, 3}));
          }},
         {"the holder scaled",
-         [](Board& b) { b.holder->transform().setLocalScale({2, 2, 1}); },
+         [](Board& b) {
+             b.holder->transform().setLocalScale({2, 2, 1});
+         },
          [&](Board& b) {
              EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 2.45f, 3.45f})); // post at (x + 2, 3), 1 wide
              EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 1, 3}));
          }},
         {"a part of a body moved below it",
-         [](Board& b) { b.wing->transform().setLocalPosition({0.5f, 1, 0}); },
+         [](Board& b) {
+             b.wing->transform().setLocalPosition({0.5f, 1, 0});
+         },
          [&](Board& b) {
              EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 4.7f, 1.5f}));
              EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 3.8f, 1.5f}));
          }},
         {"a resting collider resized",
-         [](Board& b) { b.postBox->setSize({2, 2}); },
-         [&](Board& b) { EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1.9f, 3.9f})); }},
-        {"a resting collider made a trigger",
-         [](Board& b) { b.postBox->setIsTrigger(true); },
+         [](Board& b) {
+             b.postBox->setSize({2, 2});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1.9f, 3.9f}));
+         }},
+        {"a resting collider made a trigger", [](Board& b) { b.postBox->setIsTrigger(true); },
          [&](Board& b) {
              Physics2D::setQueriesHitTriggers(false);
              EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 1, 3}));

@@ -103,7 +103,8 @@ TEST(Fan, PushesEveryStepWhileRunningAndStopsAtTheNextStepAfterATap) {
 // it runs are still seen as they are now.
 TEST(Fan, PiecesRemovedOrMovedWhileItRunsAreSeenAsTheyAreNow) {
     World w;
-    ASSERT_TRUE(w.Load({Rec(7, "fan", 0, 0), Probe("gone", 2, 0), Probe("stays", 2, 1), Probe("comes", 6, 0)}));
+    ASSERT_TRUE(
+        w.Load({Rec(7, "fan", 0, 0), Probe("gone", 2, 0), Probe("stays", 2, 1), Probe("comes", 6, 0)}));
     auto fan = w.Obj<Fan>("fan");
     auto stays = w.Obj<engine::Rigidbody2D>("stays");
     auto comes = w.Obj<engine::Rigidbody2D>("comes");
