@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include <cstring>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/FieldVisitor.h"
@@ -7,26 +9,45 @@
 
 namespace engine {
 
+namespace {
+// Bit for bit: writing back the very value a transform holds changes nothing, and then the
+// cached world values (and the pose stamp) stay as they are.
+template <class T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
 void Transform::setLocalPosition(const Vec3& p) {
+    if (SameBits(p, localPosition_)) return;
     localPosition_ = p;
     InvalidateWorld();
 }
 void Transform::setLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    const Quat n = glm::normalize(q);
+    if (SameBits(n, localRotation_)) return;
+    localRotation_ = n;
     InvalidateWorld();
 }
 void Transform::setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(QuatFromEuler(degrees)); }
 void Transform::setLocalScale(const Vec3& s) {
+    if (SameBits(s, localScale_)) return;
     localScale_ = s;
     InvalidateWorld();
 }
 
 void Transform::InvalidateWorld() {
+    poseStamp_ = ++poseClock_;
     // A clean transform has clean ancestors, so a dirty one has only dirty descendants.
     if (worldDirty_) return;
     worldDirty_ = true;
     if (!gameObject()) return;
     for (auto& child : gameObject()->children()) child->transform().InvalidateWorld();
+}
+
+bool Transform::PoseUnchangedSince(uint64_t since) const {
+    for (const Transform* t = this; t; t = t->parent())
+        if (t->poseStamp_ > since) return false;
+    return true;
 }
 
 void Transform::RecomputeWorld() const {

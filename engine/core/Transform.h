@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -55,9 +56,18 @@ public:
     // Called by the hierarchy when a parent changes or moves.
     void InvalidateWorld();
 
+    // For caches that poll rather than get told: every change of a transform's local values, of
+    // its parent or of its scene's root list stamps it with the next value of one clock that
+    // only goes up. A world pose is unchanged since clock value `since` when neither the
+    // transform nor anything above it has a later stamp.
+    uint64_t poseStamp() const { return poseStamp_; }
+    static uint64_t poseClock() { return poseClock_; }
+    bool PoseUnchangedSince(uint64_t since) const;
+
 private:
     void RecomputeWorld() const;
 
+    uint64_t poseStamp_ = 0; // beside the position: pollers read both
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
@@ -65,6 +75,7 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 lossyScale_{1, 1, 1};
     mutable bool worldDirty_ = true;
+    inline static uint64_t poseClock_ = 0;
 };
 
 } // namespace engine

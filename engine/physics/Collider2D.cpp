@@ -47,6 +47,7 @@ void Collider2D::OnDisable() {
 void Collider2D::ShapeChanged() {
     localDirty_ = true;
     shapeDirty_ = true;
+    if (link_) link_->dirty = true;
 }
 
 const std::vector<Collider2D::LocalShape>& Collider2D::localShapes() {
@@ -64,6 +65,7 @@ void Collider2D::setIsTrigger(bool on) {
     // Touches change kind, so they end and begin again.
     sensorChanged_ = true;
     shapeDirty_ = true;
+    if (link_) link_->dirty = true;
 }
 
 void Collider2D::setOffset(Vec2 offset) {

@@ -85,6 +85,8 @@ void WorldPose(const BodyLink& link, const Vec3& lp, const Quat& lq, Vec3& p, Qu
 // Starts the link's pose from its object's transform.
 void InitPose(BodyLink& link, b2BodyDef& def) {
     Transform& t = link.object->transform();
+    link.transform = &t;
+    link.dirty = true;
     ReadFrame(link, true);
     link.seenPosition = t.localPosition();
     link.seenRotation = t.localRotation();
@@ -258,6 +260,7 @@ void PhysicsWorld::CreateBody(Rigidbody2D& rb) {
     def.enabled = rb.simulated_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&link);
     link.body = world_.CreateBody(&def);
+    link.writesBack = def.type != b2_staticBody && def.enabled;
     rb.pending_ = false;
     AddLink(link);
     ApplyMass(link);
@@ -312,10 +315,12 @@ void PhysicsWorld::Attach(Collider2D& c) {
         def.type = b2_staticBody;
         def.userData.pointer = reinterpret_cast<uintptr_t>(link);
         link->body = world_.CreateBody(&def);
+        link->writesBack = false;
         AddLink(*link);
     }
     c.link_ = link;
     link->colliders.push_back(&c);
+    link->dirty = true;
     c.chain_.clear();
     for (GameObject* g = c.gameObject() == link->object && rb ? nullptr : c.gameObject()->parent(); g; g = g->parent()) {
         c.chain_.push_back(g);
@@ -333,6 +338,7 @@ void PhysicsWorld::Detach(Collider2D& c, bool relinking) {
     c.relinking_ = false;
     if (!relinking) EndPairsOf(c);
     link->colliders.erase(std::remove(link->colliders.begin(), link->colliders.end(), &c), link->colliders.end());
+    link->dirty = true;
     c.link_ = nullptr;
     c.chain_.clear();
     if (link == &c.staticLink_) {
@@ -368,12 +374,14 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody2D& rb) {
         Log::Error("Rigidbody2D on '" + rb.gameObject()->name() + "' changed during a physics step; ignored");
         return;
     }
+    rb.link_.dirty = true;
     b->SetType(ToB2(rb.type_));
     b->SetLinearDamping(rb.drag_);
     b->SetAngularDamping(rb.angularDrag_);
     b->SetGravityScale(rb.gravityScale_);
     b->SetFixedRotation(rb.freezeRotation_);
     b->SetEnabled(rb.simulated_);
+    rb.link_.writesBack = b->GetType() != b2_staticBody && b->IsEnabled();
     ApplyMass(rb.link_);
     if (!syncing_) Dispatch();
 }
@@ -539,8 +547,18 @@ void PhysicsWorld::Sync() {
     const unsigned materialChanges = PhysicsMaterial2D::changeCount();
     checkMaterials_ = materialChanges != seenMaterialChanges_;
     seenMaterialChanges_ = materialChanges;
+    // Nothing below writes a transform, so one reading of the clock serves every link.
+    const uint64_t now = Transform::poseClock();
     for (size_t i = 0; i < links_.size(); ++i) {
         BodyLink& link = *links_[i];
+        if (!checkMaterials_ && AtRest(link)) continue;
+        if (link.dirty) {
+            link.dirty = false;
+            link.collidersBelow =
+                std::any_of(link.colliders.begin(), link.colliders.end(),
+                            [&](const Collider2D* c) { return c->gameObject() != link.object; });
+        }
+        link.syncedAt = now;
         SyncLink(link);
         for (Collider2D* c : link.colliders) SyncCollider(link, *c);
     }
@@ -580,6 +598,39 @@ void PhysicsWorld::Sync() {
     created_.clear();
     syncing_ = false;
     Dispatch();
+}
+
+bool PhysicsWorld::ChainAtRest(const BodyLink& link) {
+    if (link.dirty || link.frameMissed || link.transform->poseStamp() > link.syncedAt) return false;
+    // Its own stamp unchanged, the object still has the parent last seen.
+    return !link.seenParent || LatestStampFrom(link.seenParent) <= link.syncedAt;
+}
+
+uint64_t PhysicsWorld::LatestStampFrom(const GameObject* g) {
+    // Most links share a parent (the chapter's object), and nothing moves while a sync walks
+    // them: one walk up serves them all.
+    const uint64_t clock = Transform::poseClock();
+    if (g == chainMemo_.from && clock == chainMemo_.clock) return chainMemo_.latest;
+    uint64_t latest = 0;
+    for (const GameObject* a = g; a; a = a->parent())
+        latest = std::max(latest, a->transform().poseStamp());
+    chainMemo_ = {g, clock, latest};
+    return latest;
+}
+
+bool PhysicsWorld::AtRest(BodyLink& link) {
+    if (!ChainAtRest(link)) return false;
+    if (link.collidersBelow) {
+        // Such a collider may have moved on its own.
+        for (const Collider2D* c : link.colliders) {
+            for (const GameObject* g = c->gameObject(); g != link.object; g = g->parent())
+                if (!g || g->transform().poseStamp() > link.syncedAt) return false;
+        }
+    }
+    // What a full look would have found.
+    link.frameChanged = false;
+    link.rotationChanged = false;
+    return true;
 }
 
 void PhysicsWorld::SyncLink(BodyLink& link) {
@@ -684,7 +735,10 @@ void PhysicsWorld::WriteBack(BodyLink& link) {
     const b2Vec2 bp = link.body->GetPosition();
     const float a = link.body->GetAngle();
     if (bp == link.writtenPosition && a == link.writtenAngle) return;
-    Transform& t = link.object->transform();
+    // A link at rest but for its body's motion stays at rest: the next sync would find only
+    // what is written here. (Shapes below the body would have their maps worked out again.)
+    const bool keepAtRest = !link.collidersBelow && ChainAtRest(link);
+    Transform& t = *link.transform;
     const Quat q = TurnZ(a) * link.restRotation;
     // Messages sent during the sync may have moved or changed the parent since it was read.
     if (ReadFrame(link)) link.frameMissed = true;
@@ -699,6 +753,7 @@ void PhysicsWorld::WriteBack(BodyLink& link) {
     link.seenRotation = t.localRotation();
     link.writtenPosition = bp;
     link.writtenAngle = a;
+    if (keepAtRest && !link.frameMissed) link.syncedAt = Transform::poseClock();
 }
 
 void PhysicsWorld::Step(float dt, int velocityIterations, int positionIterations) {
@@ -723,7 +778,7 @@ void PhysicsWorld::Step(float dt, int velocityIterations, int positionIterations
     driven_.clear();
     for (BodyLink* link : links_) {
         link->fresh = false;
-        if (link->body->GetType() != b2_staticBody && link->body->IsEnabled()) WriteBack(*link);
+        if (link->writesBack) WriteBack(*link);
     }
     if (!lingering_.empty()) {
         // Touches ended by a rebuild that did not come back in this step have really ended.

@@ -126,6 +126,11 @@ private:
     void DestroyFixtures(Collider2D& c);
     Rigidbody2D* NearestBody(const Collider2D& c) const;
     bool ChainIntact(const Collider2D& c) const;
+    // Nothing has changed the link's object or anything above it since the link's last full
+    // look, nor asked for one.
+    bool ChainAtRest(const BodyLink& link);
+    uint64_t LatestStampFrom(const GameObject* g); // of g and all above it
+    bool AtRest(BodyLink& link);                   // nothing a full sync of the link would act on has changed
     void SyncLink(BodyLink& link);
     void SyncCollider(BodyLink& link, Collider2D& c);
     void WakeAround(b2Body* body);
@@ -142,6 +147,11 @@ private:
     std::vector<Rigidbody2D*> created_; // made in this sync: pushes asked for before still to give
     bool resolveAll_ = false;        // a body appeared: colliders may belong to it now
     bool syncing_ = false;
+    struct {
+        const GameObject* from = nullptr;
+        uint64_t clock = 0; // Transform::poseClock() when it was worked out
+        uint64_t latest = 0;
+    } chainMemo_;
     bool checkMaterials_ = true;          // false while a sync knows no material has changed
     unsigned seenMaterialChanges_ = 0;    // PhysicsMaterial2D::changeCount() at the last sync
 

@@ -1,5 +1,6 @@
 #include "src/objects/Ball.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -20,8 +21,29 @@ void Ball::Start() {
 
 void Ball::Update() {
     // The overlay and the number stay upright while the ball rolls.
-    if (_tsGai) _tsGai->setRotation(engine::Quat(1, 0, 0, 0));
-    if (_tsNum && _tsNum->gameObject()->activeSelf()) _tsNum->setRotation(engine::Quat(1, 0, 0, 0));
+    KeepUpright(_tsGai.Get(), _gaiUpright);
+    if (_tsNum && _tsNum->gameObject()->activeSelf()) KeepUpright(_tsNum.Get(), _numUpright);
+}
+
+void Ball::KeepUpright(engine::Transform* t, Upright& last) {
+    if (!t) return;
+    // Set upright again, a child that has not moved (nor changed parent) under a parent turned
+    // the same, bit for bit, would get the value it holds.
+    if (last.child.Get() == t && t->poseStamp() <= last.at) {
+        const engine::Quat turn = last.parent->rotation();
+        if (std::memcmp(&turn, &last.parentRotation, sizeof turn) == 0) return;
+    }
+    engine::Transform* parent = t->parent();
+    if (!parent) {
+        t->setRotation(engine::Quat(1, 0, 0, 0));
+        last.child = {};
+        return;
+    }
+    last.parentRotation = parent->rotation();
+    t->setRotation(engine::Quat(1, 0, 0, 0));
+    last.child = engine::RefTo(t);
+    last.parent = parent;
+    last.at = engine::Transform::poseClock();
 }
 
 void Ball::onLoadData() {

@@ -50,6 +50,14 @@ public:
     bool onMakeData() override;
 
 private:
+    // A child kept upright, as it was left the last time.
+    struct Upright {
+        engine::Ref<engine::Transform> child;
+        const engine::Transform* parent = nullptr; // the child's then, still its own while unmoved
+        engine::Quat parentRotation{1, 0, 0, 0};
+        uint64_t at = 0; // Transform::poseClock() then
+    };
+    static void KeepUpright(engine::Transform* t, Upright& last);
     void LoadShape();
     void ShowNum();
     // The sound "fail" and the fail window of `app`.
@@ -60,6 +68,7 @@ private:
     int _oldNum = 0;
     engine::Ref<engine::Transform> _tsNum;
     engine::Ref<engine::Transform> _tsGai;
+    Upright _gaiUpright, _numUpright;
     bool _bArrived = false;
     bool _bLost = false;
     bool _bShattering = false;

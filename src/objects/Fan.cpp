@@ -60,23 +60,42 @@ void Fan::OnFaning() {
     const engine::Vec3 origin = me.localPosition();
     const engine::Quat toFan = glm::inverse(me.localRotation());
     const float spread = std::tan(glm::radians(_fFanAngle * 0.5f));
-    ch->ForEach([&](BaseObject& obj) {
-        if (&obj == this) return;
-        const engine::Vec3 d = obj.transform()->localPosition() - origin;
+    // Pushing changes no list and calls nothing back, so the pieces are walked in place.
+    const auto& pieces = ch->GetAllObj();
+    if (_streamPieces.size() != pieces.size()) _streamPieces.resize(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        StreamPiece& known = _streamPieces[i];
+        // Components are made with make_shared, so while `known` holds its (weak) reference no
+        // other piece can take that address: the same address is the same piece.
+        if (!(pieces[i] == known.piece) || !known.transform) {
+            BaseObject* obj = pieces[i].Get();
+            if (!obj || obj == this) continue;
+            auto held =
+                std::static_pointer_cast<const engine::Transform>(obj->transform()->shared_from_this());
+            known = {pieces[i], std::move(held), {}};
+        }
+        // The transform is held, so its position can be read before asking whether the piece
+        // is still there: one that is gone is only skipped later than before.
+        const engine::Vec3 d = known.transform->localPosition() - origin;
         const float dist = glm::length(d);
-        if (dist > _fFanLength) return;
+        if (dist > _fFanLength) continue;
         engine::Vec3 v = toFan * d;
         v.x /= scale.x;
         v.y /= scale.y;
-        if (v.x <= 0.0f) return;
-        if (std::abs(v.y) > _fFanWidth + v.x * spread) return;
+        if (v.x <= 0.0f) continue;
+        if (std::abs(v.y) > _fFanWidth + v.x * spread) continue;
+        BaseObject* obj = known.piece.Get();
+        if (!obj || obj == this) continue;
         // The body lookup is the dear test, so it comes after the cheap geometric ones.
-        if (!obj.hasRigidbody()) return;
+        if (!known.body) known.body = obj->GetRigidbody();
+        engine::Rigidbody2D* rb = known.body.Get();
+        if (!rb) continue;
         const float power =
             (_fMinFanPower + (_fMaxFanPower - _fMinFanPower) * (_fFanLength - dist) / _fFanLength) *
             kPowerScale;
-        obj.SetForce(d / dist * power);
-    });
+        const engine::Vec3 push = d / dist * power;
+        rb->AddForce({push.x, push.y});
+    }
 }
 
 void Fan::onLoadData() {

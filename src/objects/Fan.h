@@ -1,5 +1,9 @@
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "engine/core/Ref.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "src/level/BaseObject.h"
 
 namespace libCommon {
@@ -47,6 +51,17 @@ public:
     bool onMakeData() override;
 
 private:
+    // The pieces' transforms (and bodies, once found) by their place in the chapter's list,
+    // found again only for a place that holds another piece: the stream reads every piece's
+    // position every step. A body stays the piece's first one while it lives, since
+    // components are only ever added after the others.
+    struct StreamPiece {
+        engine::Ref<BaseObject> piece;
+        std::shared_ptr<const engine::Transform> transform;
+        engine::Ref<engine::Rigidbody2D> body;
+    };
+    std::vector<StreamPiece> _streamPieces;
+
     engine::Ref<libCommon::MySeqanima> _seqAnima;
     float _fFanLength = 4.0f; // world units
     float _fFanWidth = 1.4f;  // fan's local units, to each side

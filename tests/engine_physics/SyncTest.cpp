@@ -1,5 +1,7 @@
-#include <cstring>
 #include <box2d/box2d.h>
+#include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "engine/physics/PhysicsMaterial2D.h"
 
@@ -161,6 +163,133 @@ TEST_F(PhysicsTest, BodiesUnderAParentLiveInWorldSpace) {
     chapter->transform().setLocalScale({4, 4, 1});
     EXPECT_TRUE(Physics2D::OverlapPoint({-4.9f, 2.9f}));
     EXPECT_FALSE(Physics2D::OverlapPoint({-5.1f, 2}));
+}
+
+// A sync passes over pieces at rest; whatever code then does to one of them, or to anything
+// above it, must still reach the simulation before the next step. Each case gets its own board,
+// left until every body sleeps, then changed once.
+TEST_F(PhysicsTest, PiecesAtRestFollowWhatCodeDoesToThemOrAbove) {
+    struct Board {
+        GameObject *chapter, *holder, *other, *post, *crate, *cart, *wing, *lift;
+        BoxCollider2D* postBox;
+        float x; // where the chapter sits
+    };
+    int made = 0;
+    auto build = [&] {
+        Board b{};
+        b.x = 40.0f * static_cast<float>(made++);
+        b.chapter = Make("chapter", {b.x, 0});
+        Box(Make("ground", {0, -0.5f}, b.chapter), {20, 1});
+        b.crate = Make("crate", {-4, 0.5f}, b.chapter);
+        Body(b.crate);
+        Box(b.crate, {1, 1});
+        b.cart = Make("cart", {4, 0.5f}, b.chapter);
+        Body(b.cart);
+        Box(b.cart, {1, 1});
+        b.wing = Make("wing", {0, 1}, b.cart); // part of the cart's shape, at (x + 4, 1.5)
+        Box(b.wing, {0.5f, 0.5f});
+        b.holder = Make("holder", {0, 3}, b.chapter);
+        b.other = Make("other", {0, 6}, b.chapter);
+        b.post = Make("post", {1, 0}, b.holder); // static, at (x + 1, 3)
+        b.postBox = &Box(b.post, {0.5f, 0.5f});
+        b.lift = Make("lift", {-1, 0}, b.holder); // kinematic, at (x - 1, 3)
+        Body(b.lift).setBodyType(RigidbodyType2D::Kinematic);
+        Box(b.lift, {0.5f, 0.5f});
+        return b;
+    };
+    auto rbOf = [](GameObject* g) { return g->GetComponent<Rigidbody2D>(); };
+    auto near = [](Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 0.02f && std::abs(a.y - b.y) < 0.02f; };
+
+    struct Case {
+        const char* what;
+        std::function<void(Board&)> change;
+        std::function<void(Board&)> check;
+    } cases[] = {
+        {"a sleeping body moved by code",
+         [](Board& b) {
+             b.crate->transform().setLocalPosition({-2, 0.5f, 0});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(near(rbOf(b.crate)->position(), {b.x - 2, 0.5f}));
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x - 2, 0.5f}));
+             EXPECT_FALSE(Physics2D::OverlapPoint({b.x - 4, 0.5f}));
+         }},
+        {"the chapter moved",
+         [](Board& b) {
+             b.chapter->transform().setLocalPosition({b.x + 0.5f, 0, 0});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(near(rbOf(b.crate)->position(), {b.x - 3.5f, 0.5f}));
+             EXPECT_TRUE(near(rbOf(b.cart)->position(), {b.x + 4.5f, 0.5f}));
+             EXPECT_TRUE(near(rbOf(b.lift)->position(), {b.x - 0.5f, 3}));
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1.7f, 3}));    // the post
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 4.7f, 1.5f})); // the wing
+         }},
+        {"the holder turned half round",
+         [](Board& b) {
+             b.holder->transform().setLocalEulerAngles({0, 0, 180});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x - 1, 3})); // the post where the lift was
+             EXPECT_TRUE(near(rbOf(b.lift)->position(), {b.x + 1, 3}));
+         }},
+        {"the holder scaled",
+         [](Board& b) {
+             b.holder->transform().setLocalScale({2, 2, 1});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 2.45f, 3.45f})); // post at (x + 2, 3), 1 wide
+             EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 1, 3}));
+         }},
+        {"a part of a body moved below it",
+         [](Board& b) {
+             b.wing->transform().setLocalPosition({0.5f, 1, 0});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 4.7f, 1.5f}));
+             EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 3.8f, 1.5f}));
+         }},
+        {"a resting collider resized",
+         [](Board& b) {
+             b.postBox->setSize({2, 2});
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1.9f, 3.9f}));
+         }},
+        {"a resting collider made a trigger", [](Board& b) { b.postBox->setIsTrigger(true); },
+         [&](Board& b) {
+             Physics2D::setQueriesHitTriggers(false);
+             EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 1, 3}));
+             Physics2D::setQueriesHitTriggers(true);
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1, 3}));
+         }},
+        {"a resting piece given another parent",
+         [](Board& b) { b.post->transform().SetParent(&b.other->transform(), false); },
+         [&](Board& b) {
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1, 6}));
+             EXPECT_FALSE(Physics2D::OverlapPoint({b.x + 1, 3}));
+         }},
+        {"a body's parent given a parent of its own",
+         [](Board& b) {
+             b.holder->transform().SetParent(&b.other->transform(), false); // holder now at (x, 9)
+         },
+         [&](Board& b) {
+             EXPECT_TRUE(near(rbOf(b.lift)->position(), {b.x - 1, 9}));
+             EXPECT_TRUE(Physics2D::OverlapPoint({b.x + 1, 9}));
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board b = build();
+        Steps(120);
+        ASSERT_FALSE(rbOf(b.crate)->IsAwake());
+        ASSERT_FALSE(rbOf(b.cart)->IsAwake());
+        Steps(3); // links looked at in full once more, then passed over
+        c.change(b);
+        Steps(1);
+        c.check(b);
+        EXPECT_TRUE(errors.empty());
+    }
 }
 
 namespace {

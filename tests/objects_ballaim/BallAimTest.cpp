@@ -234,13 +234,26 @@ TEST_F(BallAim, NumbersShowOnlyWhenSetAndOverlayStaysUpright) {
     plain->onAttrChange();
     EXPECT_FALSE(plainNum->activeSelf());
 
+    auto expectUpright = [&](const char* when) {
+        for (const char* child : {"img", "num"}) {
+            engine::Vec3 e = seven->gameObject()->Find(child)->transform().eulerAngles();
+            EXPECT_NEAR(std::fmod(e.z + 0.5f, 360.0f) - 0.5f, 0.0f, 1e-3) << child << " upright " << when;
+        }
+    };
     seven->GetRigidbody()->setAngularVelocity(360);
     Frames(20);
     EXPECT_GT(std::abs(seven->gameObject()->transform().eulerAngles().z - 0.0f), 30.0f) << "the ball rolls";
-    for (const char* child : {"img", "num"}) {
-        engine::Vec3 e = seven->gameObject()->Find(child)->transform().eulerAngles();
-        EXPECT_NEAR(std::fmod(e.z + 0.5f, 360.0f) - 0.5f, 0.0f, 1e-3) << child << " stays upright";
-    }
+    expectUpright("while the ball rolls");
+
+    // Still again, the ball keeps them upright against code that turns them or the ball.
+    seven->GetRigidbody()->setAngularVelocity(0);
+    Frames(3);
+    seven->gameObject()->Find("img")->transform().setLocalEulerAngles({0, 0, 40});
+    Frames(1);
+    expectUpright("after the overlay was turned");
+    seven->gameObject()->transform().setLocalEulerAngles({0, 0, 75});
+    Frames(1);
+    expectUpright("after the ball was turned");
 }
 
 TEST_F(BallAim, SavingWritesOnlyWhatDiffersFromTheDefaults) {

@@ -99,6 +99,29 @@ TEST(Fan, PushesEveryStepWhileRunningAndStopsAtTheNextStepAfterATap) {
     EXPECT_GT(probe->velocity().x, vx) << "on again";
 }
 
+// The fan remembers the pieces it has measured; pieces that go away or are moved by code while
+// it runs are still seen as they are now.
+TEST(Fan, PiecesRemovedOrMovedWhileItRunsAreSeenAsTheyAreNow) {
+    World w;
+    ASSERT_TRUE(
+        w.Load({Rec(7, "fan", 0, 0), Probe("gone", 2, 0), Probe("stays", 2, 1), Probe("comes", 6, 0)}));
+    auto fan = w.Obj<Fan>("fan");
+    auto stays = w.Obj<engine::Rigidbody2D>("stays");
+    auto comes = w.Obj<engine::Rigidbody2D>("comes");
+    OneFanStep(w, *fan);
+    EXPECT_GT(stays->velocity().x, 0.0f);
+    EXPECT_EQ(comes->velocity().x, 0.0f) << "out of reach";
+
+    engine::DestroyImmediate(w.Go("gone"));
+    w.Go("comes")->transform().setLocalPosition({3, 0, 0});
+    const float staysBefore = stays->velocity().x, comesBefore = comes->velocity().x;
+    w.Steps(1);
+    EXPECT_GT(stays->velocity().x, staysBefore);
+    EXPECT_NEAR((comes->velocity().x - comesBefore) / 0.02f, (0.8f + 1.7f * 0.25f) * 20, 1e-2)
+        << "pushed where it is now";
+    EXPECT_TRUE(w.errors.empty()) << w.ErrorsText();
+}
+
 TEST(Fan, ItsKeysSetReachWidthAngleAndPowerAndAreAlwaysSaved) {
     World w;
     ASSERT_TRUE(w.Load({Rec(7, "fan", 0, 0, "flen:2|fwidth:0.5|angle:30|maxPower:5|minPower:1"),
