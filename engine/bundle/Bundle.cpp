@@ -214,6 +214,22 @@ Bundle::~Bundle() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+// An entry read without libzip, from its central directory record `h` (name at `nameAt`).
+Bundle::StoredEntry Bundle::DirectEntry(const std::uint8_t* h, std::size_t nameAt) {
+    StoredEntry entry;
+    entry.flags = static_cast<std::uint16_t>(Le16(h + 8));
+    entry.method = static_cast<std::uint16_t>(Le16(h + 10));
+    entry.crc = Le32(h + 16);
+    entry.compSize = Le32(h + 20);
+    entry.size = Le32(h + 24);
+    entry.nameLen = static_cast<std::uint16_t>(Le16(h + 28));
+    entry.extraLen = static_cast<std::uint16_t>(Le16(h + 30));
+    entry.headerOffset = Le32(h + 42);
+    entry.nameAt = nameAt;
+    entry.direct = true;
+    return entry;
+}
+
 // What libzip's consistency check at opening guards is kept, in two parts: the directory itself
 // must be exactly what its end record says (checked here, or libzip judges the file), and each
 // entry's local header must agree with its directory record (checked when the entry is read, so
@@ -245,7 +261,7 @@ bool Bundle::IndexDirectory(std::uint64_t fileSize) {
         if (at + kCentralHeader > cd.size() || Le32(&cd[at]) != kCentralSig) return false;
         const std::uint8_t* h = &cd[at];
         const std::uint32_t flags = Le16(h + 8), method = Le16(h + 10);
-        const std::uint32_t crc = Le32(h + 16), comp = Le32(h + 20), size = Le32(h + 24);
+        const std::uint32_t comp = Le32(h + 20), size = Le32(h + 24);
         const std::uint32_t nameLen = Le16(h + 28), extraLen = Le16(h + 30), commentLen = Le16(h + 32);
         const std::uint32_t startDisk = Le16(h + 34), headerOffset = Le32(h + 42);
         const std::size_t next = at + kCentralHeader + nameLen + extraLen + commentLen;
@@ -260,18 +276,7 @@ bool Bundle::IndexDirectory(std::uint64_t fileSize) {
         if (!IsPlainName(name, nameLen) || !IsPlainExtra(name + nameLen, extraLen)) return false;
         // libzip refuses an archive that names one entry twice.
         if (!seen.emplace(reinterpret_cast<const char*>(name), nameLen).second) return false;
-        StoredEntry entry;
-        entry.headerOffset = headerOffset;
-        entry.size = size;
-        entry.compSize = comp;
-        entry.crc = crc;
-        entry.method = static_cast<std::uint16_t>(method);
-        entry.flags = static_cast<std::uint16_t>(flags);
-        entry.nameLen = static_cast<std::uint16_t>(nameLen);
-        entry.extraLen = static_cast<std::uint16_t>(extraLen);
-        entry.nameAt = at + kCentralHeader;
-        entry.direct = true;
-        entries.push_back(entry);
+        entries.push_back(DirectEntry(h, at + kCentralHeader));
         at = next;
     }
     if (at != cd.size()) return false;
@@ -329,19 +334,7 @@ void Bundle::IndexStoredEntries() {
                                 zip_stat_index(archive_, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
                                 (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_COMP_METHOD) &&
                                 st.comp_method == static_cast<zip_uint16_t>(method) && st.size == size && st.crc == crc;
-            if (agrees) {
-                StoredEntry& entry = entries[i];
-                entry.headerOffset = headerOffset;
-                entry.size = size;
-                entry.compSize = comp;
-                entry.crc = crc;
-                entry.method = static_cast<std::uint16_t>(method);
-                entry.flags = static_cast<std::uint16_t>(flags);
-                entry.nameLen = static_cast<std::uint16_t>(nameLen);
-                entry.extraLen = static_cast<std::uint16_t>(extraLen);
-                entry.nameAt = at + 46;
-                entry.direct = true;
-            }
+            if (agrees) entries[i] = DirectEntry(h, at + 46);
         }
         at = next;
     }

@@ -88,6 +88,7 @@ private:
     // changed, when the archive is anything but plain (zip64, encrypted, other methods, comments,
     // names libzip would re-encode, any inconsistency): libzip then opens and judges it.
     bool IndexDirectory(std::uint64_t fileSize);
+    static StoredEntry DirectEntry(const std::uint8_t* h, std::size_t nameAt);
     void AddName(std::string_view raw, std::uint64_t entry);
     void IndexStoredEntries();
     bool ReadStored(const StoredEntry& entry, std::uint8_t* out, std::string& error) const;
