@@ -25,6 +25,16 @@ protected:
         }
         return out;
     }
+    // Positions of the objects "m0" … "m<count-1>" after each of n frames.
+    std::vector<std::vector<engine::Vec3>> TrackAll(size_t count, int n) {
+        std::vector<std::vector<engine::Vec3>> out(count);
+        for (int f = 0; f < n; ++f) {
+            Frame();
+            for (size_t i = 0; i < count; ++i)
+                out[i].push_back(Pos("m" + std::to_string(i)));
+        }
+        return out;
+    }
     static std::vector<Pause> Pauses(const std::vector<engine::Vec3>& track, engine::Vec3 start) {
         std::vector<Pause> out;
         engine::Vec3 prev = start;
@@ -109,12 +119,7 @@ TEST_F(MoverTest, LengthTimeAndDirectionSetTheFarEndAndTheTimeToReachIt) {
         recs.push_back(Rec(EOT_Stone, "m" + std::to_string(i), 1, 1, cases[i].params));
     ASSERT_TRUE(Load(recs));
 
-    std::vector<std::vector<engine::Vec3>> tracks(cases.size());
-    for (int f = 0; f < 240; ++f) {
-        Frame();
-        for (size_t i = 0; i < cases.size(); ++i)
-            tracks[i].push_back(Pos("m" + std::to_string(i)));
-    }
+    const auto tracks = TrackAll(cases.size(), 240);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         Mover* m = MotionOf<Mover>("m" + std::to_string(i));
@@ -206,12 +211,7 @@ TEST_F(MoverTest, StopKindsInPingpang) {
                 std::string("move_tp:2|move_len:2|move_time:1|move_dir:1,0|move_stm:0.25|move_st:") +
                     cases[i].st));
     ASSERT_TRUE(Load(recs));
-    std::vector<std::vector<engine::Vec3>> tracks(cases.size());
-    for (int f = 0; f < 300; ++f) {
-        Frame();
-        for (size_t i = 0; i < cases.size(); ++i)
-            tracks[i].push_back(Pos("m" + std::to_string(i)));
-    }
+    const auto tracks = TrackAll(cases.size(), 300);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         auto pauses = Pauses(tracks[i], {0, 0, 0});
@@ -247,12 +247,7 @@ TEST_F(MoverTest, StopKindsInLoopComeToRestOrTravelOn) {
                 std::string("move_tp:1|move_len:2|move_time:1|move_dir:1,0|move_stm:0.1|move_st:") +
                     cases[i].st));
     ASSERT_TRUE(Load(recs));
-    std::vector<std::vector<engine::Vec3>> tracks(cases.size());
-    for (int f = 0; f < 240; ++f) {
-        Frame();
-        for (size_t i = 0; i < cases.size(); ++i)
-            tracks[i].push_back(Pos("m" + std::to_string(i)));
-    }
+    const auto tracks = TrackAll(cases.size(), 240);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const auto& t = tracks[i];
