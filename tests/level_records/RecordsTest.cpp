@@ -128,3 +128,16 @@ TEST(ChapterCfg, NumbersThatDoNotFitKeepTheirDefaults) {
     EXPECT_EQ(named.size(), 7u) << "every field is named once";
     EXPECT_EQ(errors.size(), 7u);
 }
+
+TEST(ChapterCfg, DeeplyNestedRecordsAreRefused) {
+    engine::DataAsset::Register<ChapterCfg>();
+    std::vector<std::string> errors;
+    auto previous = engine::Log::SetSink([&](engine::LogLevel, const std::string& m) { errors.push_back(m); });
+    std::string deep = R"({"$type":"ChapterCfg","id":5,"dataSet":)" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}";
+    auto ch = engine::DataAsset::ParseAs<ChapterCfg>(deep, "ch0005.asset");
+    engine::Log::SetSink(previous);
+    EXPECT_FALSE(ch);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("ch0005.asset: nested deeper than"), std::string::npos) << errors[0];
+}
