@@ -4,7 +4,12 @@
 #include <charconv>
 
 #include "engine/core/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "src/libCommon/CommTrace.h"
+#include "src/resmgr/ResLoader.h"
 
 namespace {
 
@@ -163,16 +168,146 @@ int GameData::GetAttainment(std::vector<int>& huizNum) const {
     return 3;
 }
 
-void GameData::AddChCount() {
-    Send("Start/AddChCount?userID=" + std::to_string(_qwUserID) + "&chID=" + std::to_string(_nSelChID));
+bool GameData::toNextCh() {
+    if (_nSelChID >= static_cast<int>(_cfgLst.size())) return false;
+    _nSelChID += 1;
+    if (_nCurChID < _nSelChID) _nCurChID = _nSelChID;
+    return true;
 }
 
-void GameData::Send(const std::string& szRequest) {
-    if (!_sender) {
-        engine::Log::Info("no game-server session, not sent: " + szRequest);
+void GameData::OnCreate() {
+    const svrInfo& info = *Svrinfo();
+    _nSelChID = std::max(info.curChID, 0);
+    if (info.nPageChCount >= 1)
+        SetPageChCount(info.nPageChCount);
+    else
+        ReportError("chapters per page missing from the session, kept " + std::to_string(_nPageChCount) +
+                    " by OnCreate");
+}
+
+namespace {
+
+// Sizes one side of a card image to `side` and the other from the texture's proportions.
+void ShowOnCard(engine::Transform* tsParent, const char* child, const std::string& szName,
+                resmgr::ResLoader* loader, bool byHeight, float side) {
+    engine::GameObject* go = tsParent->gameObject()->Find(child);
+    if (!go) {
+        ReportError(std::string("card has no ") + child + " by ShowCardInfo");
         return;
     }
-    _sender(szRequest);
+    engine::Ref<engine::Image> img = go->GetComponent<engine::Image>();
+    if (!img) return;
+    loader->loadSprite(szName, [img, byHeight, side](std::shared_ptr<engine::Sprite> sprite) {
+        if (!img || !sprite || !sprite->texture()) return;
+        float w = static_cast<float>(sprite->texture()->width());
+        float h = static_cast<float>(sprite->texture()->height());
+        if (w <= 0 || h <= 0) return;
+        if (auto* rt = dynamic_cast<engine::RectTransform*>(&img->gameObject()->transform()))
+            rt->setSizeDelta(byHeight ? engine::Vec2(side * w / h, side) : engine::Vec2(side, side * h / w));
+        img->setSprite(std::move(sprite));
+    });
+}
+
+} // namespace
+
+SPageData GameData::ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader, int nPageID,
+                                 engine::Vec2 vecImgSize) {
+    SPageData pd = GetPageData(nPageID);
+    if (!tsParent || !loader) return pd;
+    ShowOnCard(tsParent, "imgHz", pd.szHzName, loader, true, vecImgSize.y);
+    ShowOnCard(tsParent, "imgJb", pd.szJbName, loader, false, vecImgSize.x);
+    return pd;
+}
+
+SSucessInfo GameData::GetSucessInfo(bool bIsEnd) {
+    if (bIsEnd && _nCurChID == _nSelChID) _nCurChID += 1;
+    SSucessInfo info;
+    std::vector<int> huiz;
+    info.nBallID = GetAttainment(huiz);
+    int page = GetCurPage();
+    SPageData pd = GetPageData(page);
+    info.nPageID = page + 1;
+    info.szCurHz = pd.szHzName;
+    info.szCurJb = pd.szJbName;
+    info.nHzID = pd.nHzId;
+    info.szPgName = pd.szPageName;
+    info.szNextJb = "imgres/jiangbei/" + std::to_string(page + 2) + "b";
+    info.fProg =
+        static_cast<float>(static_cast<double>(_nCurChID - page * _nPageChCount - 1) / _nPageChCount);
+    return info;
+}
+
+void GameData::PassChapter(const std::vector<int>& nUseCoins, int xinNum, OnDone onFinish) {
+    // Coin numbers come from the board's pieces; a wild one must not size the flag list.
+    constexpr int kMaxCoin = 1024;
+    int n = 0;
+    for (int k : nUseCoins) {
+        if (k < 1 || k > kMaxCoin)
+            ReportError("coin number " + std::to_string(k) + " out of range by PassChapter");
+        else
+            n = std::max(n, k);
+    }
+    std::vector<bool> flags(static_cast<size_t>(n), false);
+    for (int k : nUseCoins)
+        if (k >= 1 && k <= n) flags[static_cast<size_t>(k - 1)] = true;
+    std::string passInfo = encodeCoins(flags) + "|" + std::to_string(xinNum);
+    int chID = _nSelChID;
+    engine::Ref<GameData> self = engine::RefTo(this);
+    AddChPass(passInfo, [self, chID, passInfo, onFinish = std::move(onFinish)](const std::string&) {
+        if (!self) return;
+        self->StorePassInfo(chID, passInfo);
+        if (onFinish) onFinish();
+    });
+}
+
+void GameData::StorePassInfo(int nChID, const std::string& passInfo) {
+    if (nChID < 1) {
+        ReportError("pass of chapter " + std::to_string(nChID) + " not kept by PassChapter");
+        return;
+    }
+    // Appending to a shorter list would file the pass under another chapter: fill the gap.
+    if (static_cast<int>(_chPassInfo.size()) < nChID) _chPassInfo.resize(static_cast<size_t>(nChID));
+    _chPassInfo[static_cast<size_t>(nChID - 1)] = passInfo;
+    _hasPassInfo = true;
+}
+
+void GameData::GetChInfo(OnDone onFinish) {
+    engine::Ref<GameData> self = engine::RefTo(this);
+    Get(
+        QueryText::Format("Start/GetChapterInfo?userID={0}", {std::to_string(UserID())}),
+        [self, onFinish = std::move(onFinish)](const std::string& reply) {
+            if (!self) return;
+            if (!self->ParseChInfo(reply)) {
+                libCommon::CommTrace::Error("GetChInfo:bad chapter info reply");
+                return;
+            }
+            if (onFinish) onFinish();
+        },
+        [](const std::string& error) { libCommon::CommTrace::Error("GetChInfo:" + error); });
+}
+
+void GameData::AddChPass(const std::string& passInfo, std::function<void(const std::string&)> onFinsih) {
+    Get(QueryText::Format("Start/AddChPass?userID={0}&chID={1}&passInfo={2}",
+                          {std::to_string(UserID()), std::to_string(_nSelChID), passInfo}),
+        std::move(onFinsih), nullptr);
+}
+
+void GameData::AddChCount() {
+    Get(QueryText::Format("Start/AddChCount?userID={0}&chID={1}",
+                          {std::to_string(UserID()), std::to_string(_nSelChID)}),
+        nullptr, nullptr);
+}
+
+void GameData::AddAdRecord(const std::string& szSoltID, int nType) {
+    Get(QueryText::Format("Start/AddAdRecord?szSoltID={0}&nType={1}", {szSoltID, std::to_string(nType)}),
+        nullptr, nullptr);
+}
+
+void GameData::UserExit(OnDone onFinish) {
+    auto done = [onFinish = std::move(onFinish)](const std::string&) {
+        if (onFinish) onFinish();
+    };
+    Get(QueryText::Format("Start/UserExit?userID={0}", {std::to_string(UserID())}), done, done);
 }
 
 std::string GameData::encodeCoins(const std::vector<bool>& lisCoins) {
