@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,11 +193,10 @@ TEST_F(BaseHttpTest, WriteLogJoinsItsValuesAndNeedsASession) {
     client->WriteLog(5, "m", {1, std::string("a|b"), 2.5, true});
     client->WriteLog(4, "none", {});
     ASSERT_TRUE(Settle());
-    auto logs = server.Received("Start/Log");
-    ASSERT_EQ(logs.size(), 2u);
-    EXPECT_EQ(logs[0].Param("nType"), "5");
-    EXPECT_EQ(logs[0].Param("pm"), "1|a|b|2.5|True");
-    EXPECT_EQ(logs[1].Param("pm"), "");
+    std::map<std::string, std::string> pmOf; // by nType: the two run side by side
+    for (const auto& r : server.Received("Start/Log"))
+        pmOf[r.Param("nType")] = r.Param("pm");
+    EXPECT_EQ(pmOf, (std::map<std::string, std::string>{{"5", "1|a|b|2.5|True"}, {"4", ""}}));
 }
 
 TEST_F(BaseHttpTest, AFailedRequestNamesItsUrlInBracketsWithTheTokenMasked) {
