@@ -64,9 +64,9 @@ public:
     }
 
 private:
-    TestServer server_;
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
     std::map<std::string, std::string> replyOf_;
     std::map<std::string, int> statusOf_;
+    TestServer server_; // last: stopped, and its handlers finished, before the records go
 };
