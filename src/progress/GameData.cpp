@@ -5,6 +5,7 @@
 #include <climits>
 #include <optional>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
@@ -205,6 +206,39 @@ int GameData::GetAttainment(std::vector<int>& huizNum) const {
     return 3;
 }
 
+namespace {
+// Shows the whole picture on the image; the size is worked out from the texture by `fit`.
+void ShowFitted(resmgr::ResLoader* loader, const std::string& szName, engine::Ref<engine::Image> img,
+                std::function<engine::Vec2(float w, float h)> fit) {
+    if (!loader || !img) return;
+    loader->loadSprite(szName, [img, fit](std::shared_ptr<engine::Sprite> sprite) {
+        if (!img || !sprite || !sprite->texture()) return;
+        const float w = static_cast<float>(sprite->texture()->width());
+        const float h = static_cast<float>(sprite->texture()->height());
+        if (w <= 0 || h <= 0) return;
+        if (auto* rt = img->rectTransform()) rt->setSize(fit(w, h));
+        img->setSprite(sprite);
+    });
+}
+
+engine::Ref<engine::Image> ImageAt(engine::Transform* parent, const char* name) {
+    engine::GameObject* go = parent ? parent->gameObject()->Find(name) : nullptr;
+    return go ? go->GetComponent<engine::Image>() : engine::Ref<engine::Image>();
+}
+} // namespace
+
+GameData::SPageData GameData::ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader,
+                                           int nPageID, engine::Vec2 vecImgSize) const {
+    SPageData pd = GetPageData(nPageID);
+    ShowFitted(loader, pd.szHzName, ImageAt(tsParent, "imgHz"), [vecImgSize](float w, float h) {
+        return engine::Vec2{vecImgSize.y * w / h, vecImgSize.y};
+    });
+    ShowFitted(loader, pd.szJbName, ImageAt(tsParent, "imgJb"), [vecImgSize](float w, float h) {
+        return engine::Vec2{vecImgSize.x, vecImgSize.x * h / w};
+    });
+    return pd;
+}
+
 bool GameData::toNextCh() {
     if (_nSelChID >= static_cast<int>(_cfgLst.size())) return false;
     _nSelChID += 1;
@@ -220,40 +254,6 @@ void GameData::OnCreate() {
     else
         ReportError("chapters per page missing from the session, kept " + std::to_string(_nPageChCount) +
                     " by OnCreate");
-}
-
-namespace {
-
-// Sizes one side of a card image to `side` and the other from the texture's proportions.
-void ShowOnCard(engine::Transform* tsParent, const char* child, const std::string& szName,
-                resmgr::ResLoader* loader, bool byHeight, float side) {
-    engine::GameObject* go = tsParent->gameObject()->Find(child);
-    if (!go) {
-        ReportError(std::string("card has no ") + child + " by ShowCardInfo");
-        return;
-    }
-    engine::Ref<engine::Image> img = go->GetComponent<engine::Image>();
-    if (!img) return;
-    loader->loadSprite(szName, [img, byHeight, side](std::shared_ptr<engine::Sprite> sprite) {
-        if (!img || !sprite || !sprite->texture()) return;
-        float w = static_cast<float>(sprite->texture()->width());
-        float h = static_cast<float>(sprite->texture()->height());
-        if (w <= 0 || h <= 0) return;
-        if (auto* rt = dynamic_cast<engine::RectTransform*>(&img->gameObject()->transform()))
-            rt->setSizeDelta(byHeight ? engine::Vec2(side * w / h, side) : engine::Vec2(side, side * h / w));
-        img->setSprite(std::move(sprite));
-    });
-}
-
-} // namespace
-
-SPageData GameData::ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader, int nPageID,
-                                 engine::Vec2 vecImgSize) {
-    SPageData pd = GetPageData(nPageID);
-    if (!tsParent || !loader) return pd;
-    ShowOnCard(tsParent, "imgHz", pd.szHzName, loader, true, vecImgSize.y);
-    ShowOnCard(tsParent, "imgJb", pd.szJbName, loader, false, vecImgSize.x);
-    return pd;
 }
 
 SSucessInfo GameData::GetSucessInfo(bool bIsEnd) {

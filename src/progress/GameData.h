@@ -80,13 +80,14 @@ public:
     static int parseBadgeInfo(const std::vector<int>& lstXinNum);
     SPageData GetPageData(int nPageID) const;
     std::string GetPageName(int nPageID) const;
+    // Shows the page's badge on the child "imgHz" of tsParent (fitted to height vecImgSize.y) and
+    // its cup on "imgJb" (fitted to width vecImgSize.x) once their images arrive; answers the
+    // page data at once.
+    SPageData ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader, int nPageID,
+                           engine::Vec2 vecImgSize) const;
     // Achievement level 0–3; huizNum receives the count of open pages per badge grade (5 entries).
     int GetAttainment(std::vector<int>& huizNum) const;
 
-    // Shows the page's badge on the child "imgHz" (height vecImgSize.y) and its cup on "imgJb"
-    // (width vecImgSize.x) of tsParent once their images have loaded; answers the page data at once.
-    SPageData ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader, int nPageID,
-                           engine::Vec2 vecImgSize);
     // What the success window shows. bIsEnd after a pass of the furthest open chapter opens the
     // next one (kept).
     SSucessInfo GetSucessInfo(bool bIsEnd);
