@@ -1,5 +1,6 @@
 #pragma once
-// The storage a database setting names: a postgresql:// URL or an SQLite file path ("" = memory).
+// The storage a database setting names: a postgresql:// URL (a pool of connections) or an SQLite
+// file path ("" = memory).
 #include <memory>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace gamesvr {
 class StorageFactory {
 public:
     static std::unique_ptr<Storage> Make(const std::string& database, SqliteStorage::ErrorLog log,
-                                         std::string& error);
+                                         int connections);
 };
 
 } // namespace gamesvr
