@@ -37,6 +37,7 @@ SimPlayer::SimPlayer(const std::vector<std::string>& servers, int index, int max
         s.prefix = slash == std::string::npos ? "/" : url.substr(slash);
         servers_.push_back(std::move(s));
     }
+    down_.assign(servers_.size(), false);
 }
 
 bool SimPlayer::Request(const std::string& path, std::string& body, int& status, bool timed) {
@@ -111,11 +112,20 @@ void SimPlayer::Step() {
                     "&nType=3&Msg=" + Escape("load \"test\" & 中文 " + std::to_string(ch)) + "&pm=",
                 body, status);
     }
-    // a lost instance or session: log on again at the next instance, as the game would on a restart
+    // a lost instance or session: log on again at another instance, as the game would on a restart
+    if (status == 0) down_[current_] = true;
     if (status == 0 || status == 401) {
         ++stats_.reinits;
-        Init(current_ + 1);
+        Init(NextUp(current_));
     }
+}
+
+std::size_t SimPlayer::NextUp(std::size_t from) const {
+    for (std::size_t k = 1; k <= servers_.size(); ++k) {
+        std::size_t i = (from + k) % servers_.size();
+        if (!down_[i]) return i;
+    }
+    return (from + 1) % servers_.size();
 }
 
 bool SimPlayer::Run(double rate, std::chrono::steady_clock::time_point deadline) {
@@ -129,7 +139,7 @@ bool SimPlayer::Run(double rate, std::chrono::steady_clock::time_point deadline)
         Step();
         next += period;
         // several instances: the client picks one per request
-        if (servers_.size() > 1) current_ = (current_ + 1) % servers_.size();
+        current_ = NextUp(current_);
     }
     std::string body;
     int status = 0;
@@ -143,7 +153,7 @@ std::string SimPlayer::Check() {
     for (std::size_t attempt = 0;
          attempt < servers_.size() && !Request("Start/GetChapterInfo?userID=" + U(), body, status, false);
          ++attempt)
-        Init(current_ + 1);
+        Init(NextUp(current_));
     if (status != 200) return "player " + U() + ": no chapter information (" + std::to_string(status) + ")";
     gamesvr::Progress expected;
     for (auto& [ch, pass] : acked_)

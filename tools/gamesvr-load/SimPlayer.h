@@ -35,10 +35,12 @@ private:
     bool Login();
     bool Init(std::size_t server);
     void Step();
+    std::size_t NextUp(std::size_t from) const;
     std::string U() const { return std::to_string(userID_); }
 
     std::vector<Server> servers_;
     std::size_t current_ = 0;
+    std::vector<bool> down_; // instances that stopped answering: not chosen again
     std::string cookie_, token_;
     int userID_ = 0;
     int maxChapter_;
