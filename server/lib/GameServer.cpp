@@ -90,7 +90,7 @@ bool GameServer::Impl::Start(std::string& error) {
     }
     if (!CheckOptions(error)) return false;
     storage = StorageFactory::Make(
-        options.database, [this](const std::string& m) { log.Line(m); }, options.dbConnections);
+        options.database, [this](const std::string& m) { log.Line(m); }, error, options.dbConnections);
     if (!storage || !storage->Open(error)) {
         storage.reset();
         return false;

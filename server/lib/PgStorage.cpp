@@ -216,12 +216,18 @@ bool PgStorage::SetProfile(std::int32_t player, const std::string& profile, cons
     return set.Add(profile).Add(nickName).Add(player).Run() || Fail("set profile", set.Error());
 }
 
-bool PgStorage::CreateSession(const std::string& digest, std::int32_t player, std::int64_t now) {
+bool PgStorage::CreateSession(const std::string& digest, std::int32_t player, std::int64_t now,
+                              std::int64_t idleBefore) {
     auto conn = pool_.Take();
     if (!conn) return Fail("session", "no connection");
+    PgTransaction tx(conn.get());
+    if (!tx.Begun()) return Fail("begin session", tx.Error());
+    PgQuery lapsed(conn.get(), "DELETE FROM sessions WHERE player_id = $1 AND last_seen < $2");
+    if (!lapsed.Add(player).Add(idleBefore).Run()) return Fail("drop lapsed sessions", lapsed.Error());
     PgQuery insert(conn.get(),
                    "INSERT INTO sessions(digest, player_id, created_at, last_seen) VALUES ($1, $2, $3, $3)");
-    return insert.Add(digest).Add(player).Add(now).Run() || Fail("insert session", insert.Error());
+    if (!insert.Add(digest).Add(player).Add(now).Run()) return Fail("insert session", insert.Error());
+    return tx.Commit() || Fail("commit session", tx.Error());
 }
 
 bool PgStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,

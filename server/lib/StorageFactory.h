@@ -10,8 +10,9 @@ namespace gamesvr {
 
 class StorageFactory {
 public:
+    // error is set when the setting cannot name a store.
     static std::unique_ptr<Storage> Make(const std::string& database, SqliteStorage::ErrorLog log,
-                                         int connections);
+                                         std::string& error, int connections = 16);
 };
 
 } // namespace gamesvr
