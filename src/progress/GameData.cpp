@@ -199,3 +199,48 @@ std::vector<bool> GameData::decodeCoins(const std::string& szCoins) {
         flags.pop_back();
     return flags;
 }
+
+bool GameData::toNextCh() {
+    if (_nSelChID >= static_cast<int>(_cfgLst.size())) return false;
+    ++_nSelChID;
+    if (_nCurChID < _nSelChID) _nCurChID = _nSelChID;
+    return true;
+}
+
+SSucessInfo GameData::GetSucessInfo(bool bIsEnd) {
+    if (bIsEnd && _nCurChID == _nSelChID) ++_nCurChID;
+    SSucessInfo info;
+    std::vector<int> huiz;
+    info.nBallID = GetAttainment(huiz);
+    const int page = std::max(0, GetCurPage());
+    SPageData pd = GetPageData(page);
+    info.nPageID = page + 1;
+    info.szCurHz = pd.szHzName;
+    info.szCurJb = pd.szJbName;
+    info.nHzID = pd.nHzId;
+    info.szPgName = pd.szPageName;
+    info.szNextJb = "imgres/jiangbei/" + std::to_string(page + 2) + "b";
+    info.fProg = static_cast<float>(_nCurChID - page * _nPageChCount - 1) / static_cast<float>(_nPageChCount);
+    return info;
+}
+
+void GameData::PassChapter(const std::vector<int>& nUseCoins, int xinNum, OnDone onFinish) {
+    int n = 0;
+    for (int k : nUseCoins)
+        n = std::max(n, k);
+    std::vector<bool> flags(static_cast<size_t>(std::clamp(n, 0, 4096)), false);
+    for (int k : nUseCoins)
+        if (k >= 1 && k <= static_cast<int>(flags.size())) flags[static_cast<size_t>(k - 1)] = true;
+    const std::string passInfo = encodeCoins(flags) + "|" + std::to_string(xinNum);
+    const int chID = _nSelChID;
+    Send("Start/AddChPass?userID=" + std::to_string(_qwUserID) + "&chID=" + std::to_string(chID) +
+         "&passInfo=" + passInfo);
+    if (chID >= 1) {
+        _hasPassInfo = true;
+        if (static_cast<int>(_chPassInfo.size()) >= chID)
+            _chPassInfo[static_cast<size_t>(chID - 1)] = passInfo;
+        else
+            _chPassInfo.push_back(passInfo);
+    }
+    if (onFinish) onFinish();
+}

@@ -8,6 +8,7 @@
 
 #include "src/level/ChapterCfg.h"
 #include "src/libCommon/MySingleinst.h"
+#include "src/progress/SSucessInfo.h"
 #include "src/resmgr/ConfigTables.h"
 
 // What the game knows of the player's progress: the chapter records, the furthest open and the
@@ -19,6 +20,7 @@ public:
     BP_TYPE_NAME("GameData")
 
     using Sender = std::function<void(const std::string& szRequest)>;
+    using OnDone = std::function<void()>;
 
     int SelChID() const { return _nSelChID; }
     int CurChID() const { return _nCurChID; }
@@ -34,6 +36,9 @@ public:
     void SelectCh(int nChID);
     // The selection that a fresh session or the home scene sets directly.
     void SetSelChID(int nChID) { _nSelChID = nChID; }
+    // Moves the selection to the next chapter (the furthest open one follows); false on the last
+    // chapter record, changing nothing.
+    bool toNextCh();
 
     // The chapter information reply "cur:pass_pass_…". A reply without ":" or whose first piece
     // is not a number is logged and changes nothing; answers whether it was taken.
@@ -69,6 +74,15 @@ public:
     std::string GetPageName(int nPageID) const;
     // Achievement level 0–3; huizNum receives the count of open pages per badge grade (5 entries).
     int GetAttainment(std::vector<int>& huizNum) const;
+
+    // What the success window shows. bIsEnd after a pass of the furthest open chapter opens the
+    // next one (kept).
+    SSucessInfo GetSucessInfo(bool bIsEnd);
+    // Records the selected chapter as passed with these coins (numbers from 1) and stars: sends
+    // the pass information, stores it for that chapter and calls onFinish (may be empty).
+    void PassChapter(const std::vector<int>& nUseCoins, int xinNum, OnDone onFinish);
+    // The pass information of chapter n at index n - 1.
+    const std::vector<std::string>& PassInfo() const { return _chPassInfo; }
 
     // Reports that the selected chapter is being played ("Start/AddChCount?userID=…&chID=…").
     void AddChCount();
