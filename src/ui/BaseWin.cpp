@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Application.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -75,9 +76,11 @@ void BaseWin::Open(float fTime, Callback cbFinish) {
     }
     onOpen();
     gameObject()->SetActive(true);
+    Report("window opened");
     engine::Ref<BaseWin> self = engine::RefTo(this);
     auto shown = [self, cbFinish] {
         if (!self) return;
+        self->Report("window shown");
         self->OnShow();
         if (cbFinish) cbFinish();
     };
@@ -101,6 +104,7 @@ void BaseWin::Close(float fTime, Callback cbFinish) {
     auto hidden = [self, cbFinish] {
         if (!self) return;
         self->gameObject()->SetActive(false);
+        self->Report("window closed");
         self->OnHide();
         if (cbFinish) cbFinish();
     };
@@ -155,4 +159,10 @@ void BaseWin::LoadImages(const std::vector<std::pair<std::string, std::string>>&
     for (const auto& [image, child] : lstImg)
         if (auto img = ChildCom<engine::Image>(child)) list.AddImg(image, img);
     list.Show();
+}
+
+void BaseWin::Report(const char* szEvent) const {
+    nlohmann::ordered_json fields;
+    fields["window"] = TypeName();
+    engine::EventLog::Write(szEvent, fields);
 }

@@ -77,6 +77,9 @@ protected:
     // A Ref to this window, for callbacks that may outlive it.
     template <class T> engine::Ref<T> Self() { return engine::RefTo(static_cast<T*>(this)); }
 
+    // {"event":szEvent,"window":type name} to the event log.
+    void Report(const char* szEvent) const;
+
 private:
     engine::CanvasGroup& Group();
     // Tweens the transparency to `target`; `onDone` when reached unless another fade started.

@@ -6,6 +6,7 @@
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationCurve.h"
 #include "engine/core/Application.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
@@ -146,8 +147,12 @@ void UISucess::OnShow() {
     for (int i = 0; i < _nXinCount && i < static_cast<int>(_xinlst.size()); ++i) {
         engine::Ref<engine::GameObject> star = _xinlst[static_cast<size_t>(i)];
         _starEvents.push_back(libCommon::DelayEvent::AddEvent(
-            [star] {
-                if (star) star->SetActive(true);
+            [star, i] {
+                if (!star) return;
+                star->SetActive(true);
+                nlohmann::ordered_json fields;
+                fields["star"] = i + 1;
+                engine::EventLog::Write("star shown", fields);
             },
             static_cast<int64_t>(i + 1) * kStarStepMs));
     }
@@ -214,6 +219,12 @@ void UISucess::SetInfo(const SSucessInfo& sInfo) {
     if (_txtPageName) _txtPageName->setText(sInfo.szPgName);
     if (_btnHome) _btnHome->setInteractable(true);
     setProg(sInfo.fProg);
+    nlohmann::ordered_json fields;
+    fields["page"] = sInfo.nPageID;
+    fields["badge"] = sInfo.nHzID;
+    fields["ball"] = sInfo.nBallID;
+    fields["prog"] = sInfo.fProg;
+    engine::EventLog::Write("progress shown", fields);
 }
 
 void UISucess::setProg(float fProg) {
