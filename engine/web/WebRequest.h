@@ -41,6 +41,9 @@ public:
     // Starts a GET of url. Never null; a request that cannot even be set up is returned done,
     // with result ConnectionError and the reason in error().
     static std::shared_ptr<WebRequest> Get(const std::string& url);
+    // The same with extra request header lines ("Name: value"), e.g. an Authorization header.
+    // Header lines with CR or LF are refused (the request is returned done, ConnectionError).
+    static std::shared_ptr<WebRequest> Get(const std::string& url, const std::vector<std::string>& headers);
 
     // Moves every transfer on; call once per frame on the main thread. With waitMs > 0 and only
     // network transfers pending, first waits up to that many milliseconds for network activity
@@ -102,6 +105,7 @@ private:
     void UpdateProgress();
 
     std::string url_;
+    std::vector<std::string> headers_;
     Result result_ = Result::InProgress;
     std::string error_;
     long responseCode_ = 0;

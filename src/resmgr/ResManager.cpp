@@ -98,6 +98,10 @@ bool ResManager::Create(OnLoader onFinish, const std::string& szUrlIPAddr, Progr
     return true;
 }
 
+void ResManager::Stopped(const std::string& why) {
+    if (_onStop) _onStop(why);
+}
+
 void ResManager::FinishCreate(OnLoader onFinish, ProgressFunc onProgFunc) {
     _resShow = std::make_unique<ShowRes>(this);
     resShow = _resShow.get();
@@ -115,6 +119,7 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
     Fetch(url, [this, url, onDone](engine::WebRequest& web) {
         if (!web.succeeded()) {
             ResLog::Error(web.error() + url);
+            Stopped(web.error() + url);
             return;
         }
         auto svr = std::make_shared<VerFileData>();
@@ -124,6 +129,7 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
         }
         if (svr->szVersion.empty()) {
             engine::Log::Error("the resource server's version file names no version: " + url);
+            Stopped("svr Version File error");
             return;
         }
         CompareVerFile(svr, [this, onDone](std::vector<VerInfo> list) {
@@ -155,6 +161,7 @@ void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
         Fetch(packUrl, [this, svr, onDone](engine::WebRequest& pack) {
             if (!pack.succeeded()) {
                 ResLog::Error("CompareVerFile:" + pack.error());
+                Stopped("CompareVerFile:" + pack.error());
                 return;
             }
             CompareWithPackage(svr, pack.text(), onDone);
@@ -164,6 +171,7 @@ void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
     Fetch(ResConfig::_pestPfx() + cached, [this, svr, onDone, cached, packUrl](engine::WebRequest& web) {
         if (!web.succeeded()) {
             ResLog::Error("CompareVerFile:" + web.error());
+            Stopped("CompareVerFile:" + web.error());
             return;
         }
         auto vC = std::make_shared<std::string>();
@@ -173,6 +181,7 @@ void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
         Fetch(packUrl, [this, svr, onDone, vC, cachedLines](engine::WebRequest& pack) {
             if (!pack.succeeded()) {
                 ResLog::Error("CompareVerFile:" + pack.error());
+                Stopped("CompareVerFile:" + pack.error());
                 return;
             }
             const std::string packText = pack.text();
@@ -347,6 +356,7 @@ void ResManager::ReadMappingFile(std::function<void()> onDone) {
     Fetch(url, [this, onDone](engine::WebRequest& web) {
         if (!web.succeeded()) {
             engine::Log::Error(web.error() + ":ReadMappingFile");
+            Stopped(web.error() + ":ReadMappingFile");
             return;
         }
         UpdateDownProgess(kMappingText, 0.5f, 0, 0);
