@@ -25,6 +25,7 @@ struct WebSystem {
     CURLM* multi = nullptr;
     std::vector<WebRequest*> active; // started and not done, in start order
     std::string caFile;
+    WebRequest::Limits limits;
 };
 
 // Never destroyed: requests held by other static objects may outlive any destructor order.
@@ -183,6 +184,10 @@ void WebRequest::Start() {
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_USERAGENT, "ballpuzzle/1.0");
+    const Limits& limits = Sys().limits;
+    set(CURLOPT_CONNECTTIMEOUT_MS, std::max(limits.connectTimeoutMs, 1L));
+    set(CURLOPT_LOW_SPEED_LIMIT, std::max(limits.stallBytesPerSecond, 1L));
+    set(CURLOPT_LOW_SPEED_TIME, std::max(limits.stallSeconds, 1L));
     if (!Sys().caFile.empty()) set(CURLOPT_CAINFO, Sys().caFile.c_str());
     for (const std::string& h : headers_)
         transfer_->headers = curl_slist_append(transfer_->headers, h.c_str());
@@ -314,6 +319,14 @@ void WebRequest::PollAll(int waitMs) {
     }
     for (WebRequest* r : sys.active)
         r->UpdateProgress();
+}
+
+void WebRequest::SetLimits(const Limits& limits) {
+    Sys().limits = limits;
+}
+
+WebRequest::Limits WebRequest::limits() {
+    return Sys().limits;
 }
 
 size_t WebRequest::ActiveCount() {

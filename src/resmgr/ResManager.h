@@ -23,7 +23,7 @@ namespace resmgr {
 // A persistent singleton; its scene object runs every waiting routine of the resource subsystem.
 //
 // Downloads are made safe against a run killed at any moment: the bytes of a finished download
-// are checked against the server entry's size and check code, written to a temporary file that
+// are checked against the server entry's size, check code and MD5, written to a temporary file that
 // is flushed and renamed over the cached file, and only then is the entry's line appended to the
 // cached version file. A cached bundle therefore counts as current at a later start only when it
 // is complete. A download that fails or arrives damaged changes nothing, so the next start tries
