@@ -4,12 +4,16 @@
 #include "engine/serialize/ComponentRegistry.h"
 #include "engine/serialize/DataAsset.h"
 #include "src/app/GameApp.h"
+#include "src/app/GameHome.h"
 #include "src/app/Loading.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/objects/RegisterObjectComponents.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/UserCfgDataGetter.h"
 #include "src/resmgr/VersionCtrlMessage.h"
+#include "src/ui/AtmCard.h"
+#include "src/ui/Attainment.h"
+#include "src/ui/MyScrollPage.h"
 #include "src/ui/RegisterWindowComponents.h"
 
 void RegisterGameComponents() {
@@ -19,6 +23,10 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<GameApp>();
     RegisterWindowComponents();
+    engine::ComponentRegistry::Register<GameHome>();
+    engine::ComponentRegistry::Register<MyScrollPage>();
+    engine::ComponentRegistry::Register<AtmCard>();
+    engine::ComponentRegistry::Register<Attainment>();
     resmgr::RegisterConfigTables();
     engine::DataAsset::Register<VersionCtrlMessage>();
     engine::DataAsset::Register<UserCfgDataGetter>();
