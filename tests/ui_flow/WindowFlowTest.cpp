@@ -67,7 +67,7 @@ std::string Play(int chapter, const fs::path& script, int frames) {
 
 // Chapter 1 won: the success window fades in, the pass goes to the game data, the stars light
 // 80 ms apart after the fade, the board is cleared; next on the only chapter opens the
-// end-of-game window, whose home button (no home scene in this build) plays the chapter again.
+// end-of-game window, whose home button loads the home scene.
 TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
     RunDir dir;
     const fs::path shots = ShotDir();
@@ -106,10 +106,10 @@ TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
     EXPECT_GT(FrameOfWindow(r, "window closed", "UISucess"), s);
     EXPECT_GT(FrameOfWindow(r, "window shown", "UIGameEnd"), FrameOfWindow(r, "window closed", "UISucess"));
     EXPECT_TRUE(r.Has("to home"));
-    EXPECT_TRUE(r.Has("restart")) << "without a home scene, home plays the chapter again";
-    auto stopped = r.Named("stopped");
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0]["result"], "playing");
+    auto scenes = r.Named("scene loaded");
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back()["scene"], "GameMain");
+    EXPECT_GE(scenes.back()["frame"].get<int64_t>(), r.FrameOf("to home")) << "at the end of the frame";
     EXPECT_TRUE(fs::exists(shots / "success.png"));
     EXPECT_TRUE(fs::exists(shots / "game_end.png"));
     std::cout << "screenshots: " << (shots / "success.png") << " " << (shots / "game_end.png") << "\n";
