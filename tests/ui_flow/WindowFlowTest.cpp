@@ -87,7 +87,8 @@ TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
     auto won = r.Named("won");
     ASSERT_EQ(won.size(), 1u);
     EXPECT_EQ(won[0]["stars"], 3);
-    EXPECT_NE(r.output.find("Start/AddChPass?userID=0&chID=1&passInfo=|3"), std::string::npos)
+    // The pass information "|3" (as sent, "|" escaped in the URL).
+    EXPECT_NE(r.output.find("Start/AddChPass?userID=0&chID=1&passInfo=%7C3"), std::string::npos)
         << "the pass is handed to the game data when the window opens";
     ASSERT_EQ(FrameOfWindow(r, "window shown", "UISucess"), s);
     EXPECT_TRUE(FadeOf(FrameOfWindow(r, "window opened", "UISucess"), s, 30)) << "a fade of 0.5 s";
