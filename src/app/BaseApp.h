@@ -3,24 +3,20 @@
 #include <map>
 #include <string>
 
-#include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "src/app/BaseMgr.h"
+#include "src/level/AppObject.h"
+#include "src/level/BaseMgr.h"
 
 // Base of a scene's application object: a registry of managers keyed by their type name
 // (T::kTypeName), registration of managers found below the application's object or made from
-// object templates, and the window hook the game-side managers open windows through.
+// object templates, and the window hook the game-side managers open windows through (AppObject).
 //
 // Managers are components on scene objects that the scene owns; the registry holds Refs and is
 // never emptied, so an entry whose object was destroyed reads as none.
-class BaseApp : public engine::Behaviour {
+class BaseApp : public AppObject {
 public:
     const char* TypeName() const override { return "BaseApp"; }
-
-    // Owned by the resource manager; null until the application takes it over.
-    resmgr::ResLoader* Loader = nullptr;
-    resmgr::ShowRes* resShow = nullptr;
 
     // Puts `mgr` under `szName`, replacing an entry of that name.
     void AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr);
@@ -57,10 +53,9 @@ public:
         });
     }
 
-    // Opens the window of this class name (the window registry's key) with a fade of `fTime`
-    // seconds. The base has no window manager: it logs and answers false. The play scene's
-    // application object opens its windows here; the chapter calls it for "UISucess".
-    virtual bool OpenUI(const std::string& szWinName, float fTime);
+    // The base has no window manager: it logs and answers false. The play scene's application
+    // object opens its windows here.
+    bool OpenUI(const std::string& szWinName, float fTime) override;
 
 protected:
     // Instantiates the object template `path` under tsParent through the loader and hands the

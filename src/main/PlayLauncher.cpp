@@ -10,7 +10,7 @@
 #include "engine/io/Paths.h"
 #include "engine/serialize/DataAsset.h"
 #include "src/app/PlayMode.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/progress/GameData.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/ResConfig.h"
@@ -56,7 +56,9 @@ bool PlayLauncher::Begin() {
         std::error_code ec;
         std::filesystem::path dir = std::filesystem::absolute(_settings.localDir, ec);
         if (ec || !engine::FileIO::DirectoryExists((dir / "resfile").string())) {
-            engine::Log::Error("--local " + _settings.localDir + ": no resfile/ folder there (give the folder that holds it, the source tree's content/)");
+            engine::Log::Error(
+                "--local " + _settings.localDir +
+                ": no resfile/ folder there (give the folder that holds it, the source tree's content/)");
             _exitCode = 2;
             return false;
         }
@@ -92,14 +94,14 @@ void PlayLauncher::OnLoader(resmgr::ResLoader* loader) {
     }
     if (SoundManager* sm = SoundManager::Instance()) sm->Init();
     // Teleports take their colours from the game data, which the home scene would have filled.
-    loader->LoadRes<resmgr::TcolorsCfgSet>(resmgr::ERT_Config, "TcolorsCfgSet",
-                                           [this, loader](std::shared_ptr<resmgr::TcolorsCfgSet> colours) {
-                                               if (!colours)
-                                                   engine::Log::Error("no teleport colour table TcolorsCfgSet in the content");
-                                               else if (GameData* gd = GameData::Instance())
-                                                   gd->SetTcolorSet(colours);
-                                               LoadChapterRecord(loader);
-                                           });
+    loader->LoadRes<resmgr::TcolorsCfgSet>(
+        resmgr::ERT_Config, "TcolorsCfgSet", [this, loader](std::shared_ptr<resmgr::TcolorsCfgSet> colours) {
+            if (!colours)
+                engine::Log::Error("no teleport colour table TcolorsCfgSet in the content");
+            else if (GameData* gd = GameData::Instance())
+                gd->SetTcolorSet(colours);
+            LoadChapterRecord(loader);
+        });
 }
 
 void PlayLauncher::LoadChapterRecord(resmgr::ResLoader* loader) {
@@ -108,18 +110,20 @@ void PlayLauncher::LoadChapterRecord(resmgr::ResLoader* loader) {
         return;
     }
     const int id = _settings.chapter;
-    loader->LoadRes<ChapterCfg>(resmgr::ERT_Chapter, ResourceName(id), [this, id](std::shared_ptr<ChapterCfg> cfg) {
-        if (!cfg) {
-            Fail("chapter " + std::to_string(id) + " is not in the content (no chapter asset " + ResourceName(id) + ")");
-            return;
-        }
-        if (cfg->id != id) {
-            engine::Log::Error(ResourceName(id) + " holds chapter id " + std::to_string(cfg->id) + "; played as " +
-                               std::to_string(id));
-            cfg->id = id;
-        }
-        OnChapter(cfg);
-    });
+    loader->LoadRes<ChapterCfg>(
+        resmgr::ERT_Chapter, ResourceName(id), [this, id](std::shared_ptr<ChapterCfg> cfg) {
+            if (!cfg) {
+                Fail("chapter " + std::to_string(id) + " is not in the content (no chapter asset " +
+                     ResourceName(id) + ")");
+                return;
+            }
+            if (cfg->id != id) {
+                engine::Log::Error(ResourceName(id) + " holds chapter id " + std::to_string(cfg->id) +
+                                   "; played as " + std::to_string(id));
+                cfg->id = id;
+            }
+            OnChapter(cfg);
+        });
 }
 
 void PlayLauncher::OnChapter(std::shared_ptr<ChapterCfg> cfg) {
@@ -141,7 +145,8 @@ void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
     if (scene.name() != kSceneName) return;
     engine::GameObject* app = engine::GameObject::FindByPath("GameApp");
     if (!app) {
-        Fail(std::string("the scene ") + kSceneName + " has no object GameApp for the play scene's application");
+        Fail(std::string("the scene ") + kSceneName +
+             " has no object GameApp for the play scene's application");
         return;
     }
     if (!app->GetComponent<PlayMode>()) app->AddComponent<PlayMode>();
@@ -149,7 +154,8 @@ void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
 
 void PlayLauncher::Finish() {
     engine::GameObject* app = engine::GameObject::FindByPath("GameApp");
-    if (auto play = app ? app->GetComponent<PlayMode>() : engine::Ref<PlayMode>()) play->ReportState("stopped");
+    if (auto play = app ? app->GetComponent<PlayMode>() : engine::Ref<PlayMode>())
+        play->ReportState("stopped");
 }
 
 void PlayLauncher::Fail(const std::string& message) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/libCommon/MySingleinst.h"
 #include "src/resmgr/ConfigTables.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include <string>
 #include <nlohmann/json.hpp>
+#include <string>
 
 // One placed object of a chapter.
 struct ChapterData {
@@ -14,5 +14,5 @@ struct ChapterData {
     bool bHelpObj = false;
     std::string szParams;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ChapterData, nType, szName, nShape, fXPos, fYPos, fXScale, fYScale,
-                                                fRotation, fYRotation, bHelpObj, szParams)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ChapterData, nType, szName, nShape, fXPos, fYPos, fXScale,
+                                                fYScale, fRotation, fYRotation, bHelpObj, szParams)

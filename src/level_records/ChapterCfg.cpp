@@ -1,4 +1,4 @@
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 
 #include <cstdio>
 
@@ -33,7 +33,8 @@ void ChapterCfg::Reflect(engine::FieldVisitor& v) {
         try {
             dataSet.push_back(raw[i].get<ChapterData>());
         } catch (const std::exception& e) {
-            engine::Log::Error(v.context().source() + ": record " + std::to_string(i) + " skipped: " + e.what());
+            engine::Log::Error(v.context().source() + ": record " + std::to_string(i) +
+                               " skipped: " + e.what());
         }
     }
 }
