@@ -12,6 +12,9 @@ packages=(
   libvorbis-dev librsvg2-bin xvfb xauth ca-certificates
 )
 
+# The fuzzing build (scripts/fuzz.sh) also needs clang with libFuzzer.
+[ "${1:-}" = "--fuzz" ] && packages=(clang libclang-rt-14-dev)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

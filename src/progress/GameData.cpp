@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "src/libCommon/CommTrace.h"
@@ -30,6 +32,22 @@ bool ParseInt(const std::string& text, int& out) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+// Far beyond any real chapter list, small enough that page and progress arithmetic cannot overflow.
+constexpr int kMaxChID = 1000000;
+constexpr int kMaxPageChCount = 1000;
+constexpr int kMaxStars = 3;
+static_assert(int64_t{kMaxChID} * kMaxPageChCount + kMaxPageChCount < INT_MAX, "page arithmetic fits an int");
+
+// The star piece of one pass entry ("coins|stars"): 0 when absent or empty, nullopt when it is
+// not a number from 0 to 3.
+std::optional<int> StarsOf(const std::string& entry) {
+    size_t bar = entry.find('|');
+    if (bar == std::string::npos || bar + 1 == entry.size()) return 0;
+    int stars = 0;
+    if (!ParseInt(entry.substr(bar + 1), stars) || stars < 0 || stars > kMaxStars) return std::nullopt;
+    return stars;
+}
+
 } // namespace
 
 void GameData::SetChList(const std::vector<std::shared_ptr<ChapterCfg>>* lst) {
@@ -51,26 +69,42 @@ std::shared_ptr<ChapterCfg> GameData::GetCurChCfg() {
 }
 
 void GameData::SelectCh(int nChID) {
-    _nSelChID = std::min(nChID, _nCurChID);
+    _nSelChID = std::clamp(std::min(nChID, _nCurChID), 0, kMaxChID);
+}
+
+void GameData::SetSelChID(int nChID) {
+    if (nChID < 0 || nChID > kMaxChID) {
+        ReportError("selected chapter " + std::to_string(nChID) + " out of range by SetSelChID");
+        nChID = std::clamp(nChID, 0, kMaxChID);
+    }
+    _nSelChID = nChID;
 }
 
 bool GameData::ParseChInfo(const std::string& szReply) {
     size_t colon = szReply.find(':');
     int cur = 0;
-    if (colon == std::string::npos || !ParseInt(szReply.substr(0, colon), cur)) {
-        ReportError("bad chapter info reply by GetChInfo: " + szReply);
+    if (colon == std::string::npos || !ParseInt(szReply.substr(0, colon), cur) || cur < 0 || cur > kMaxChID) {
+        ReportError("bad chapter info reply by GetChInfo: " + szReply.substr(0, 64));
         return false;
     }
+    auto passInfo = Split(szReply.substr(colon + 1), '_');
+    // A bad star piece costs only its own stars: the entry's coins stay usable.
+    for (size_t i = 0; i < passInfo.size(); ++i) {
+        if (StarsOf(passInfo[i])) continue;
+        ReportError("chapter " + std::to_string(i + 1) + " has bad stars, taken as 0 by GetChInfo");
+        passInfo[i] = passInfo[i].substr(0, passInfo[i].find('|')) + "|0";
+    }
     _nCurChID = cur;
-    _chPassInfo = Split(szReply.substr(colon + 1), '_');
+    _chPassInfo = std::move(passInfo);
     _hasPassInfo = true;
     return true;
 }
 
 void GameData::SetPageChCount(int n) {
-    if (n < 1) {
-        ReportError("chapters per page must be at least 1, got " + std::to_string(n) + " by SetPageChCount");
-        n = 1;
+    if (n < 1 || n > kMaxPageChCount) {
+        ReportError("chapters per page must be 1 to " + std::to_string(kMaxPageChCount) + ", got " +
+                    std::to_string(n) + " by SetPageChCount");
+        n = std::clamp(n, 1, kMaxPageChCount);
     }
     _nPageChCount = n;
 }
@@ -81,7 +115,9 @@ int GameData::GetPageCount() const {
 }
 
 int GameData::PageOf(int nChID) const {
-    return std::min(GetPageCount() - 1, (nChID - 1) / _nPageChCount);
+    // Chapters are numbered from 1: chapter n·count is still on page n-1.
+    int page = nChID < 1 ? 0 : (nChID - 1) / _nPageChCount;
+    return std::min(GetPageCount() - 1, page);
 }
 
 int GameData::GetCurPage() const {
@@ -94,10 +130,7 @@ int GameData::GetSelectPage() const {
 
 int GameData::GetChXing(int nChID) const {
     if (!_hasPassInfo || nChID < 1 || static_cast<int>(_chPassInfo.size()) < nChID) return 0;
-    auto parts = Split(_chPassInfo[static_cast<size_t>(nChID - 1)], '|');
-    int stars = 0;
-    if (parts.size() < 2 || parts[1].empty() || !ParseInt(parts[1], stars)) return 0;
-    return stars;
+    return StarsOf(_chPassInfo[static_cast<size_t>(nChID - 1)]).value_or(0);
 }
 
 bool GameData::CoinsIsUse(int nCoinsID) const {
@@ -111,9 +144,9 @@ bool GameData::CoinsIsUse(int nCoinsID) const {
 
 int GameData::parseBadgeInfo(const std::vector<int>& lstXinNum) {
     if (lstXinNum.empty()) return 1;
-    int sum = 0;
+    int64_t sum = 0;
     for (int n : lstXinNum)
-        sum += n;
+        sum += std::clamp(n, 0, kMaxStars);
     double x = static_cast<double>(sum) / (static_cast<double>(lstXinNum.size()) * 3.0);
     if (x <= 0.38) return 1;
     if (x <= 0.68) return 2;
@@ -124,6 +157,10 @@ int GameData::parseBadgeInfo(const std::vector<int>& lstXinNum) {
 
 GameData::SPageData GameData::GetPageData(int nPageID) const {
     SPageData pd;
+    if (nPageID < 0 || nPageID > kMaxChID) {
+        ReportError("page " + std::to_string(nPageID) + " out of range by GetPageData");
+        nPageID = std::clamp(nPageID, 0, kMaxChID);
+    }
     int first = nPageID * _nPageChCount + 1;
     for (int c = first; c < first + _nPageChCount; ++c)
         pd.lstXingNum.push_back(GetChXing(c));

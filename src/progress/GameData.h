@@ -32,17 +32,19 @@ public:
     std::shared_ptr<ChapterCfg> GetCurChCfg();
     // Selects nChID, at most the furthest open chapter.
     void SelectCh(int nChID);
-    // The selection that a fresh session or the home scene sets directly.
-    void SetSelChID(int nChID) { _nSelChID = nChID; }
+    // The selection that a fresh session or the home scene sets directly; a value outside
+    // 0..the chapter bound is logged and clamped.
+    void SetSelChID(int nChID);
 
     // The chapter information reply "cur:pass_pass_…". A reply without ":" or whose first piece
-    // is not a number is logged and changes nothing; answers whether it was taken.
+    // is not a chapter number from 0 to the bound is logged and changes nothing; answers whether it
+    // was taken. A pass entry whose stars are not 0..3 is logged and kept with 0 stars.
     bool ParseChInfo(const std::string& szReply);
 
     // Session values (from the session record once the server client has opened it).
     void SetUserID(uint64_t qwUserID) { _qwUserID = qwUserID; }
     uint64_t UserID() const { return _qwUserID; }
-    // Chapters per page, at least 1 (a smaller value is logged and taken as 1).
+    // Chapters per page, 1 to 1000 (a value outside is logged and clamped).
     void SetPageChCount(int n);
     int PageChCount() const { return _nPageChCount; }
 

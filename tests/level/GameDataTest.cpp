@@ -121,6 +121,102 @@ TEST_F(GameDataFixture, BadgesAndAchievementLevel) {
     EXPECT_EQ(gd->GetCurPage(), 1);
 }
 
+// Chapters 1..cur-1 passed with 3 stars each.
+std::string AllPassedBefore(int cur) {
+    std::string info = std::to_string(cur) + ":";
+    for (int c = 1; c < cur; ++c)
+        info += (c > 1 ? "_" : "") + std::string("|3");
+    return info;
+}
+
+TEST_F(GameDataFixture, LastChapterOfAPageStaysOnThatPage) {
+    gd->SetPageChCount(10);
+    Chapters(23);
+    struct Case {
+        int cur, page, level;
+        std::vector<int> huiz;
+    } cases[] = {
+        // page 0 with 27 of 30 stars is grade 4: 4/5 → level 2
+        {10, 0, 2, {0, 0, 0, 1, 0}},
+        // page 0 grade 5, page 1 grade 1: 6/10
+        {11, 1, 2, {1, 0, 0, 0, 1}},
+        // pages 0 and 1 grades 5 and 4: 9/10
+        {20, 1, 3, {0, 0, 0, 1, 1}},
+        // grades 5, 5, 1: 11/15
+        {21, 2, 2, {1, 0, 0, 0, 2}},
+        // the last record, on a page of three: 6 of 30 stars is still grade 1
+        {23, 2, 2, {1, 0, 0, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(gd->ParseChInfo(AllPassedBefore(c.cur)));
+        gd->SelectCh(c.cur);
+        EXPECT_EQ(gd->GetCurPage(), c.page) << "cur " << c.cur;
+        EXPECT_EQ(gd->GetSelectPage(), c.page) << "cur " << c.cur;
+        EXPECT_TRUE(gd->GetPageData(c.page).bIsOpen) << "the furthest chapter's page is open, cur " << c.cur;
+        std::vector<int> huiz;
+        EXPECT_EQ(gd->GetAttainment(huiz), c.level) << "cur " << c.cur;
+        EXPECT_EQ(huiz, c.huiz) << "cur " << c.cur;
+    }
+}
+
+TEST_F(GameDataFixture, ChapterInfoNumbersOutOfRange) {
+    gd->SetPageChCount(10);
+    Chapters(23);
+    ASSERT_TRUE(gd->ParseChInfo("3:|2_|1"));
+    // Furthest chapters that are no chapter number are refused; the reply changes nothing.
+    for (const char* reply :
+         {"-2147483648:|3", "-1:", "2147483647:", "1000001:", "99999999999:", " 4:", "+4:"}) {
+        errors.clear();
+        EXPECT_FALSE(gd->ParseChInfo(reply)) << reply;
+        EXPECT_EQ(gd->CurChID(), 3) << reply;
+        EXPECT_EQ(gd->GetChXing(1), 2) << reply;
+        EXPECT_EQ(errors.size(), 1u) << reply;
+    }
+
+    // Stars outside 0..3 are logged and count 0; the entry's coins stay.
+    errors.clear();
+    std::string stars;
+    for (const char* piece : {"|2147483647", "|2147483647", "|-5", "|x", "|4", "|99999999999", "|3"})
+        stars += piece + std::string("_");
+    ASSERT_TRUE(gd->ParseChInfo("11:" + stars + Chr(5) + "|7"));
+    EXPECT_EQ(errors.size(), 7u);
+    for (int ch = 1; ch <= 6; ++ch)
+        EXPECT_EQ(gd->GetChXing(ch), 0) << "chapter " << ch;
+    EXPECT_EQ(gd->GetChXing(7), 3);
+    EXPECT_EQ(gd->GetChXing(8), 0);
+    gd->SetSelChID(8);
+    EXPECT_TRUE(gd->CoinsIsUse(3));
+    EXPECT_EQ(gd->GetPageData(0).nHzId, 1) << "3 of 30 stars";
+    std::vector<int> huiz;
+    EXPECT_EQ(gd->GetAttainment(huiz), 0);
+
+    // Star lists handed in directly are bounded the same way.
+    EXPECT_EQ(GameData::parseBadgeInfo({INT32_MAX, INT32_MAX, INT32_MAX}), 5);
+    EXPECT_EQ(GameData::parseBadgeInfo({INT32_MIN, -1, 0}), 1);
+}
+
+TEST_F(GameDataFixture, SelectionAndPageSizeOutOfRange) {
+    gd->SetPageChCount(10);
+    Chapters(23);
+    ASSERT_TRUE(gd->ParseChInfo("5:"));
+    gd->SetSelChID(INT32_MIN);
+    EXPECT_EQ(gd->SelChID(), 0);
+    EXPECT_EQ(gd->GetSelectPage(), 0);
+    gd->SelectCh(INT32_MIN);
+    EXPECT_EQ(gd->GetSelectPage(), 0);
+    gd->SetSelChID(INT32_MAX);
+    EXPECT_EQ(gd->GetSelectPage(), 2) << "clamped to the last page";
+
+    gd->SetPageChCount(INT32_MAX);
+    EXPECT_EQ(gd->PageChCount(), 1000);
+    EXPECT_EQ(gd->GetPageCount(), 1);
+    auto pd = gd->GetPageData(INT32_MAX);
+    EXPECT_FALSE(pd.bIsOpen);
+    EXPECT_EQ(pd.lstXingNum.size(), 1000u);
+    EXPECT_EQ(gd->GetPageData(-1).lstXingNum.size(), 1000u);
+    gd->SetPageChCount(10);
+}
+
 TEST_F(GameDataFixture, ReportsPlaysThroughTheSender) {
     std::vector<std::string> sent;
     gd->AddChCount(); // no session yet: logged, dropped
