@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = fuzz::Text(data, size);
     resmgr::VerFileData ver;
     if (resmgr::ResHelpper::PraseVerFile(text, ver)) {
-        for (const auto& entry : ver.lstEntries)
+        for (const auto& entry : ver.lstEntries())
             ver.Find(resmgr::ResHelpper::GetLocalFileName(entry));
         resmgr::VerFileData again;
         resmgr::ResHelpper::PraseVerFile(resmgr::ResHelpper::FormatVerFile(ver), again);

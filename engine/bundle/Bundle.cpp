@@ -175,10 +175,11 @@ std::shared_ptr<Bundle> Bundle::OpenFile(const std::string& path) {
         Log::Error("Bundle '" + path + "': not a readable zip archive: " + ZipErrorText(code));
         return nullptr;
     }
+    // Unusual archives (comments, other methods, names libzip re-encodes) are read through libzip
+    // alone: its view of the directory is the only one, so no second reading can disagree.
     bundle->archive_ = archive;
-    bundle = Index(std::move(bundle));
-    if (bundle && bundle->fd_ >= 0) bundle->IndexStoredEntries();
-    return bundle;
+    bundle->fileSize_ = static_cast<std::uint64_t>(size);
+    return Index(std::move(bundle));
 }
 
 std::shared_ptr<Bundle> Bundle::OpenMemory(std::vector<std::uint8_t> bytes, std::string label) {
@@ -206,6 +207,7 @@ std::shared_ptr<Bundle> Bundle::OpenMemory(std::vector<std::uint8_t> bytes, std:
     }
     zip_error_fini(&error);
     bundle->archive_ = archive;
+    bundle->fileSize_ = bundle->bytes_.size();
     return Index(std::move(bundle));
 }
 
@@ -286,61 +288,8 @@ bool Bundle::IndexDirectory(std::uint64_t fileSize) {
     direct_ = std::move(entries);
     directory_ = std::move(cd);
     dataEnd_ = cdOffset;
+    fileSize_ = fileSize;
     return true;
-}
-
-// For a bundle that libzip opened: which entries can still be read directly (plain ones whose
-// directory record agrees with libzip's view); every other entry goes through libzip.
-void Bundle::IndexStoredEntries() {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 22) return;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(end);
-    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
-    std::vector<std::uint8_t> tail(tailSize);
-    if (!ReadAt(fd_, fileSize - tailSize, tail.data(), tailSize)) return;
-    std::size_t eocd = tailSize - 22;
-    while (Le32(&tail[eocd]) != kEndSig) {
-        if (eocd == 0) return;
-        --eocd;
-    }
-    const std::uint8_t* e = &tail[eocd];
-    const std::uint32_t count = Le16(e + 10);
-    const std::uint32_t cdSize = Le32(e + 12);
-    const std::uint32_t cdOffset = Le32(e + 16);
-    if (count == 0xFFFFu || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu) return; // zip64
-    if (static_cast<std::uint64_t>(cdOffset) + cdSize > fileSize) return;
-    if (zip_get_num_entries(archive_, 0) != static_cast<zip_int64_t>(count)) return;
-    std::vector<std::uint8_t> cd(cdSize);
-    if (!ReadAt(fd_, cdOffset, cd.data(), cd.size())) return;
-
-    std::vector<StoredEntry> entries(count);
-    std::size_t at = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > cd.size() || Le32(&cd[at]) != kCentralSig) return;
-        const std::uint8_t* h = &cd[at];
-        const std::uint32_t flags = Le16(h + 8), method = Le16(h + 10);
-        const std::uint32_t crc = Le32(h + 16), comp = Le32(h + 20), size = Le32(h + 24);
-        const std::uint32_t nameLen = Le16(h + 28), extraLen = Le16(h + 30), commentLen = Le16(h + 32);
-        const std::uint32_t headerOffset = Le32(h + 42);
-        const std::size_t next = at + 46 + nameLen + extraLen + commentLen;
-        if (next > cd.size()) return;
-        const bool plain = (method == 0 && comp == size) || method == 8;
-        if (plain && (flags & 1u) == 0 && size != 0xFFFFFFFFu && comp != 0xFFFFFFFFu && headerOffset != 0xFFFFFFFFu &&
-            size <= kMaxAssetBytes) {
-            const char* raw = zip_get_name(archive_, i, ZIP_FL_ENC_RAW);
-            zip_stat_t st;
-            zip_stat_init(&st);
-            const bool agrees = raw && std::string_view(raw) == std::string_view(reinterpret_cast<const char*>(h + 46), nameLen) &&
-                                zip_stat_index(archive_, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-                                (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_COMP_METHOD) &&
-                                st.comp_method == static_cast<zip_uint16_t>(method) && st.size == size && st.crc == crc;
-            if (agrees) entries[i] = DirectEntry(h, at + 46);
-        }
-        at = next;
-    }
-    direct_ = std::move(entries);
-    directory_ = std::move(cd);
-    dataEnd_ = fileSize;
 }
 
 // The local header and the data come in one read, on the guess that the local extra field is as
@@ -451,8 +400,33 @@ long long Bundle::IndexOf(std::string_view fullName) const {
 
 bool Bundle::Contains(std::string_view fullName) const { return IndexOf(fullName) >= 0; }
 
+std::string Bundle::SizeProblem(std::uint64_t size, std::uint64_t compSize, std::uint16_t method) const {
+    if (size > kMaxAssetBytes) return "declared size " + std::to_string(size) + " bytes is too large";
+    if (compSize > fileSize_)
+        return "declared compressed size " + std::to_string(compSize) + " bytes exceeds the file's " +
+               std::to_string(fileSize_);
+    if (method == 0 && size != compSize)
+        return "stored with " + std::to_string(compSize) + " bytes but declares " + std::to_string(size);
+    if (method == 8 && size > compSize * kMaxDeflateRatio + 64)
+        return "declared size " + std::to_string(size) + " bytes cannot come from " +
+               std::to_string(compSize) + " compressed bytes";
+    return {};
+}
+
 // Into a byte vector or straight into a string's own buffer (text needs no second copy).
 template <class Buffer> bool Bundle::ReadInto(std::string_view fullName, Buffer& out) const {
+    try {
+        return ReadChecked(fullName, out);
+    } catch (const std::exception& e) {
+        // Out of memory for one asset is that asset's failure alone.
+        out = Buffer();
+        Log::Error("Bundle '" + source_ + "': asset '" + std::string(fullName) +
+                   "' cannot be read: " + e.what());
+        return false;
+    }
+}
+
+template <class Buffer> bool Bundle::ReadChecked(std::string_view fullName, Buffer& out) const {
     out.clear();
     const long long pos = IndexOf(fullName);
     if (pos < 0) {
@@ -470,8 +444,8 @@ template <class Buffer> bool Bundle::ReadInto(std::string_view fullName, Buffer&
 
     if (entry < direct_.size() && direct_[entry].direct) {
         const StoredEntry& stored = direct_[entry];
-        if (stored.size > kMaxAssetBytes)
-            return fail("declared size " + std::to_string(stored.size) + " bytes is too large");
+        if (const std::string why = SizeProblem(stored.size, stored.compSize, stored.method); !why.empty())
+            return fail(why);
         out.resize(stored.size);
         std::string error;
         if (!ReadStored(stored, bytes(), error)) return fail(error);
@@ -482,16 +456,23 @@ template <class Buffer> bool Bundle::ReadInto(std::string_view fullName, Buffer&
     std::lock_guard<std::mutex> lock(readMutex_);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, entry, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(archive_, entry, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD))
         return fail(zip_strerror(archive_));
-    if (st.size > kMaxAssetBytes) return fail("declared size " + std::to_string(st.size) + " bytes is too large");
+    if (const std::string why = SizeProblem(st.size, st.comp_size, st.comp_method); !why.empty())
+        return fail(why);
     zip_file_t* file = zip_fopen_index(archive_, entry, 0);
     if (!file) return fail(zip_strerror(archive_));
-    out.resize(static_cast<std::size_t>(st.size));
+    // Other methods inflate further than any fixed ratio: the buffer grows with what arrives.
+    const std::uint64_t first =
+        std::min<std::uint64_t>(st.size, std::max<std::uint64_t>(st.comp_size, 1) * 8);
+    out.resize(static_cast<std::size_t>(first));
     std::uint64_t got = 0;
     std::string error;
     while (got < st.size) {
-        const zip_int64_t n = zip_fread(file, bytes() + got, st.size - got);
+        if (got == out.size())
+            out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(st.size, got * 2)));
+        const zip_int64_t n = zip_fread(file, bytes() + got, out.size() - got);
         if (n < 0) {
             error = zip_file_strerror(file);
             break;

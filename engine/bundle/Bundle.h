@@ -26,6 +26,8 @@ public:
 
     // Largest asset a read accepts, in bytes; a larger entry is treated as damaged.
     static constexpr std::uint64_t kMaxAssetBytes = 256ull * 1024 * 1024;
+    // Deflate cannot expand data by more than this; an entry that declares more is damaged.
+    static constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
     // Opens a bundle file. Returns nullptr, with an error logged, when the file is missing,
     // empty, not a zip archive or damaged (truncated, inconsistent directory).
@@ -45,7 +47,8 @@ public:
     bool Contains(std::string_view fullName) const;
 
     // Reads the asset with this full name into `out`. Returns false, with an error logged and
-    // `out` emptied, when there is no such asset or its data is damaged.
+    // `out` emptied, when there is no such asset, its data is damaged, its declared sizes do not
+    // fit the file (nothing is allocated for them), or memory runs out for it.
     bool Read(std::string_view fullName, std::vector<std::uint8_t>& out) const;
     bool ReadText(std::string_view fullName, std::string& out) const;
 
@@ -90,9 +93,11 @@ private:
     bool IndexDirectory(std::uint64_t fileSize);
     static StoredEntry DirectEntry(const std::uint8_t* h, std::size_t nameAt);
     void AddName(std::string_view raw, std::uint64_t entry);
-    void IndexStoredEntries();
+    // Why an entry's declared sizes cannot be true of this file; "" when they can.
+    std::string SizeProblem(std::uint64_t size, std::uint64_t compSize, std::uint16_t method) const;
     bool ReadStored(const StoredEntry& entry, std::uint8_t* out, std::string& error) const;
     template <class Buffer> bool ReadInto(std::string_view fullName, Buffer& out) const;
+    template <class Buffer> bool ReadChecked(std::string_view fullName, Buffer& out) const;
 
     std::string source_;
     std::vector<std::uint8_t> bytes_; // backing store of a bundle opened from memory
@@ -101,6 +106,7 @@ private:
     std::vector<StoredEntry> direct_;                              // by archive entry
     std::vector<std::uint8_t> directory_;                          // the central directory, for local-header checks
     std::uint64_t dataEnd_ = 0;                                    // no entry's data reaches past this offset
+    std::uint64_t fileSize_ = 0;                                   // bytes of the whole bundle
     std::vector<std::string> names_;
     std::vector<std::uint64_t> entryIndex_;                       // names_[i] is archive entry entryIndex_[i]
     std::unordered_map<std::string, std::size_t> byName_;          // full name -> position in names_

@@ -15,6 +15,7 @@ namespace engine {
 
 struct WebRequest::Transfer {
     CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool bodyTooLarge = false;
 };
@@ -24,6 +25,7 @@ struct WebSystem {
     CURLM* multi = nullptr;
     std::vector<WebRequest*> active; // started and not done, in start order
     std::string caFile;
+    WebRequest::Limits limits;
 };
 
 // Never destroyed: requests held by other static objects may outlive any destructor order.
@@ -118,6 +120,20 @@ std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) {
     return request;
 }
 
+std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url, const std::vector<std::string>& headers) {
+    auto request = std::make_shared<WebRequest>(Private{}, Url::Normalize(url));
+    for (const std::string& h : headers) {
+        // A line break would let the value start another header (or the body).
+        if (h.find_first_of("\r\n") != std::string::npos) {
+            request->Finish(Result::ConnectionError, "request header with a line break refused");
+            return request;
+        }
+    }
+    request->headers_ = headers;
+    request->Start();
+    return request;
+}
+
 WebRequest::WebRequest(Private, std::string url) : url_(std::move(url)) {}
 
 WebRequest::~WebRequest() {
@@ -168,7 +184,14 @@ void WebRequest::Start() {
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_USERAGENT, "ballpuzzle/1.0");
+    const Limits& limits = Sys().limits;
+    set(CURLOPT_CONNECTTIMEOUT_MS, std::max(limits.connectTimeoutMs, 1L));
+    set(CURLOPT_LOW_SPEED_LIMIT, std::max(limits.stallBytesPerSecond, 1L));
+    set(CURLOPT_LOW_SPEED_TIME, std::max(limits.stallSeconds, 1L));
     if (!Sys().caFile.empty()) set(CURLOPT_CAINFO, Sys().caFile.c_str());
+    for (const std::string& h : headers_)
+        transfer_->headers = curl_slist_append(transfer_->headers, h.c_str());
+    if (transfer_->headers != nullptr) set(CURLOPT_HTTPHEADER, transfer_->headers);
     if (rc != CURLE_OK) {
         Finish(Result::ConnectionError, std::string("cannot set up the request: ") + curl_easy_strerror(rc));
         return;
@@ -186,6 +209,7 @@ void WebRequest::Finish(Result result, std::string error) {
         if (Sys().multi != nullptr) curl_multi_remove_handle(Sys().multi, transfer_->easy);
         curl_easy_cleanup(transfer_->easy);
     }
+    if (transfer_ && transfer_->headers != nullptr) curl_slist_free_all(transfer_->headers);
     transfer_.reset();
     Unlist(this);
     result_ = result;
@@ -295,6 +319,14 @@ void WebRequest::PollAll(int waitMs) {
     }
     for (WebRequest* r : sys.active)
         r->UpdateProgress();
+}
+
+void WebRequest::SetLimits(const Limits& limits) {
+    Sys().limits = limits;
+}
+
+WebRequest::Limits WebRequest::limits() {
+    return Sys().limits;
 }
 
 size_t WebRequest::ActiveCount() {

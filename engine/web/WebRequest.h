@@ -19,8 +19,10 @@ namespace engine {
 // handle removed. A request that is done keeps its results until it is destroyed.
 //
 // Certificates of https servers are checked the standard way (chain to a trusted root, host name,
-// validity period); a failed check is a connection error. No time-out is set here: a transfer ends
-// when the transport ends it. Redirects are followed (http and https only). Only http, https and
+// validity period); a failed check is a connection error. Every network request has a connect
+// time-out and a stall limit (see Limits): a server that accepts and then sends nothing, or
+// trickles, fails as a connection error; there is no limit on the whole transfer, so a big download
+// that keeps moving is never cut. Redirects are followed (http and https only). Only http, https and
 // file URLs are accepted. The URL text is passed through Url::Normalize first, so spaces, quotes,
 // braces and non-ASCII text in it are percent-encoded as UTF-8.
 class WebRequest {
@@ -38,9 +40,19 @@ public:
     // Largest body kept in memory; a longer answer fails as a connection error.
     static constexpr uint64_t kMaxBodyBytes = uint64_t(1) << 30;
 
+    // When a network transfer is given up. Values below 1 are taken as 1.
+    struct Limits {
+        long connectTimeoutMs = 15000; // from the start until the connection (TLS included) stands
+        long stallBytesPerSecond = 8;  // a transfer slower than this ...
+        long stallSeconds = 30;        // ... for this many seconds in a row is abandoned
+    };
+
     // Starts a GET of url. Never null; a request that cannot even be set up is returned done,
     // with result ConnectionError and the reason in error().
     static std::shared_ptr<WebRequest> Get(const std::string& url);
+    // The same with extra request header lines ("Name: value"), e.g. an Authorization header.
+    // Header lines with CR or LF are refused (the request is returned done, ConnectionError).
+    static std::shared_ptr<WebRequest> Get(const std::string& url, const std::vector<std::string>& headers);
 
     // Moves every transfer on; call once per frame on the main thread. With waitMs > 0 and only
     // network transfers pending, first waits up to that many milliseconds for network activity
@@ -52,6 +64,9 @@ public:
     // Trust these CA certificates (PEM file) instead of the system's for requests started from
     // now on; "" goes back to the system store. Checking itself cannot be turned off.
     static void SetCaFile(const std::string& pemPath);
+    // Limits for requests started from now on (tests shorten them).
+    static void SetLimits(const Limits& limits);
+    static Limits limits();
     // Aborts every request and releases curl; the next Get() sets it up again. For the end of the
     // process.
     static void Shutdown();
@@ -102,6 +117,7 @@ private:
     void UpdateProgress();
 
     std::string url_;
+    std::vector<std::string> headers_;
     Result result_ = Result::InProgress;
     std::string error_;
     long responseCode_ = 0;

@@ -9,19 +9,36 @@ bool ToInt(const char* text, int64_t& out) {
     auto [ptr, ec] = std::from_chars(text, end, out);
     return ec == std::errc() && ptr == end;
 }
+
+bool IsHttpUrl(const std::string& url) {
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t n = std::strlen(scheme);
+        if (url.size() > n && url.compare(0, n, scheme) == 0) return true;
+    }
+    return false;
+}
 } // namespace
 
 const char* GameOptions::Usage() {
     return "usage: ballpuzzle [options]\n"
+           "With no options: the whole game in a window (start-up, login, a game server started\n"
+           "inside the game, resource update, then play).\n"
            "  --help            show this text\n"
            "  --headless        no window; virtual clock; software drawing offscreen at 1080x1920\n"
            "  --no-render       with --headless: draw nothing\n"
            "  --frames N        stop after N frames\n"
            "  --input FILE      scripted input (lines: F press X Y | F release X Y | F move X Y |\n"
            "                    F tapworld X Y | F key escape | F screenshot PATH | F quit)\n"
-           "  --events FILE     write what happens as JSON lines (scene loaded, chapter loaded,\n"
-           "                    won, lost), one object a line with its frame number\n"
-           "  --data-dir DIR    data folder (cache, preferences)\n"
+           "  --events FILE     write what happens as JSON lines (scene loaded, login result,\n"
+           "                    dialog shown, request sent/answered, download progress, hand\n"
+           "                    over, chapter loaded, won, lost), one object a line with its\n"
+           "                    frame number\n"
+           "  --data-dir DIR    data folder (cache, preferences, kept login, the embedded\n"
+           "                    server's database)\n"
+           "  --server URL      use the game server at URL (http:// or https://) instead of\n"
+           "                    starting one inside the game on 127.0.0.1\n"
+           "  --account-server URL\n"
+           "                    account service for the login (default: the game server)\n"
            "  --content DIR     packaged content folder (default: the build's or install's\n"
            "                    StreamingAssets)\n"
            "  --local DIR       loose content files instead of the package: DIR holds resfile/\n"
@@ -44,9 +61,12 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
             return true;
         };
         std::string text;
-        if (arg == "--help" || arg == "-h") help = true;
-        else if (arg == "--headless") headless = true;
-        else if (arg == "--no-render") noRender = true;
+        if (arg == "--help" || arg == "-h")
+            help = true;
+        else if (arg == "--headless")
+            headless = true;
+        else if (arg == "--no-render")
+            noRender = true;
         else if (arg == "--frames") {
             if (!value(text)) return false;
             if (!ToInt(text.c_str(), frames) || frames < 0) {
@@ -61,6 +81,18 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(contentDir)) return false;
         } else if (arg == "--events") {
             if (!value(eventsFile)) return false;
+        } else if (arg == "--server") {
+            if (!value(serverUrl)) return false;
+            if (!IsHttpUrl(serverUrl)) {
+                error = "--server needs an http:// or https:// URL, not '" + serverUrl + "'";
+                return false;
+            }
+        } else if (arg == "--account-server") {
+            if (!value(accountUrl)) return false;
+            if (!IsHttpUrl(accountUrl)) {
+                error = "--account-server needs an http:// or https:// URL, not '" + accountUrl + "'";
+                return false;
+            }
         } else if (arg == "--local") {
             if (!value(localDir)) return false;
         } else if (arg == "--chapter-file") {
@@ -85,6 +117,10 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
     }
     if (playChapter > 0 && !chapterFile.empty()) {
         error = "--play-chapter and --chapter-file both name the chapter to play; use one";
+        return false;
+    }
+    if (PlayMode() && (!serverUrl.empty() || !accountUrl.empty())) {
+        error = "development play (--play-chapter, --chapter-file) uses no server; drop --server";
         return false;
     }
     if (noRender && !headless) {

@@ -14,7 +14,8 @@ struct GameOptions {
     std::string contentDir;
     std::string localDir;
     std::string dataDir;
-    std::string serverUrl;
+    std::string serverUrl;  // "" = start the embedded game server
+    std::string accountUrl; // "" = the account service of the game server
     int chapter = 0;
     // Development play: the play scene with this chapter alone (no login, server or home).
     int playChapter = 0;

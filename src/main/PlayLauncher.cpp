@@ -87,6 +87,14 @@ bool PlayLauncher::Begin() {
     return true;
 }
 
+void PlayLauncher::PlayFrom(resmgr::ResLoader* loader, int chapter) {
+    _started = true;
+    _settings.chapter = chapter;
+    _settings.chapterFile.clear();
+    _fileCfg = nullptr;
+    OnLoader(loader);
+}
+
 void PlayLauncher::OnLoader(resmgr::ResLoader* loader) {
     if (!loader) {
         Fail("the resource manager gave no loader");

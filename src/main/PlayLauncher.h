@@ -35,6 +35,8 @@ public:
     // exitCode() 2) when the settings cannot be used. Call once, with the Application running.
     bool Begin();
     int exitCode() const { return _exitCode; }
+    // The start-up has already made the resource manager's loader: play chapter `chapter` with it.
+    void PlayFrom(resmgr::ResLoader* loader, int chapter);
     // The run is over: reports {"event":"stopped",…} with how the play stands (see
     // PlayMode::ReportState); nothing when the play scene never started.
     void Finish();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/bundle/AssetPath.h"
 #include "engine/core/Log.h"
 #include "src/resmgr/MD5Helper.h"
 
@@ -47,10 +48,17 @@ bool ReadAll(int fd, void* buf, size_t size, off_t at) {
 
 } // namespace
 
+void VerFileData::Add(VerInfo info) {
+    auto [it, added] = _index.try_emplace(ResHelpper::GetLocalFileName(info), _lstEntries.size());
+    if (added)
+        _lstEntries.push_back(std::move(info));
+    else
+        _lstEntries[it->second] = std::move(info);
+}
+
 const VerInfo* VerFileData::Find(const std::string& localName) const {
-    for (const VerInfo& e : lstEntries)
-        if (ResHelpper::GetLocalFileName(e) == localName) return &e;
-    return nullptr;
+    auto it = _index.find(localName);
+    return it == _index.end() ? nullptr : &_lstEntries[it->second];
 }
 
 std::vector<std::string> ResHelpper::SplitLines(const std::string& text) {
@@ -99,6 +107,10 @@ std::string ResHelpper::GetLocalFileName(const VerInfo& info) {
     return GetABFileName(info.nType, info.szABName, info.nIsNeedUpdate);
 }
 
+bool ResHelpper::IsSafeBundleName(const std::string& szBundle) {
+    return engine::AssetPath::IsSafeEntryName(szBundle) && szBundle.find('/') == std::string::npos;
+}
+
 bool ResHelpper::ReadVersionLine(const std::string& line, std::string& szVersion) {
     if (line.size() < 7 || line.compare(0, 7, "version") != 0) return false;
     szVersion = line.size() > 8 ? line.substr(8) : std::string();
@@ -127,6 +139,11 @@ bool ResHelpper::ParseVerLine(const std::string& line, VerInfo& out) {
                            " by ParseVerLine");
         return false;
     }
+    if (!IsSafeBundleName(f[1])) {
+        engine::Log::Error("ver line bundle name '" + f[1] + "' is not a safe file name: " + Quote(line) +
+                           " by ParseVerLine");
+        return false;
+    }
     info.szABName = f[1];
     info.szMd5 = f[2];
     info.szCkCode = f[3];
@@ -149,16 +166,7 @@ bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out) {
         if (lines[i].empty()) continue;
         VerInfo info;
         if (!ParseVerLine(lines[i], info)) continue;
-        std::string name = GetLocalFileName(info);
-        bool replaced = false;
-        for (VerInfo& e : data.lstEntries) {
-            if (GetLocalFileName(e) == name) {
-                e = info;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) data.lstEntries.push_back(std::move(info));
+        data.Add(std::move(info));
     }
     out = std::move(data);
     return true;
@@ -179,7 +187,7 @@ std::string ResHelpper::FormatVerLine(const VerInfo& info) {
 
 std::string ResHelpper::FormatVerFile(const VerFileData& data) {
     std::string text = "version:" + data.szVersion + "\n";
-    for (const VerInfo& e : data.lstEntries) {
+    for (const VerInfo& e : data.lstEntries()) {
         std::string line = FormatVerLine(e);
         if (!line.empty()) text += line + "\n";
     }
@@ -202,6 +210,11 @@ bool ResHelpper::ParseMappingLine(const std::string& line, MappingInfo& out) {
     if (!ParseInt(f[4], info.nIsUpdate) || (info.nIsUpdate != 0 && info.nIsUpdate != 1)) {
         engine::Log::Error("mapping line update flag '" + f[4] + "' is not 0 or 1: " + Quote(line) +
                            " by ParseMappingLine");
+        return false;
+    }
+    if (!engine::AssetPath::IsSafeEntryName(f[0]) || !engine::AssetPath::IsSafeEntryName(f[1]) ||
+        f[1].find('/') != std::string::npos || !engine::AssetPath::IsSafeEntryName(f[3])) {
+        engine::Log::Error("mapping line names an unsafe path: " + Quote(line) + " by ParseMappingLine");
         return false;
     }
     info.szFileName = f[0];

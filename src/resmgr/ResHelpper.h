@@ -32,12 +32,20 @@ struct MappingInfo {
 };
 
 // A parsed version file. Entries keep the file's order, one per local file name.
-struct VerFileData {
+class VerFileData {
+public:
     std::string szVersion; // "" when the file has no version line
-    std::vector<VerInfo> lstEntries;
 
-    // The entry whose local file name is `localName`, or nullptr.
+    const std::vector<VerInfo>& lstEntries() const { return _lstEntries; }
+    // Appends an entry, or puts it in the place of the entry with the same local file name.
+    void Add(VerInfo info);
+    // The entry whose local file name is `localName`, or nullptr. Constant time: a server's file
+    // may list tens of thousands of entries.
     const VerInfo* Find(const std::string& localName) const;
+
+private:
+    std::vector<VerInfo> _lstEntries;
+    std::unordered_map<std::string, size_t> _index; // local file name -> position in _lstEntries
 };
 
 // Name-mapping tables, one per resource kind: resource name -> entry.
@@ -68,12 +76,17 @@ public:
     static std::string GetABFileName(int nType, const std::string& szBundle, int nIsUpdate);
     // "NameMapping.txt" for kind -1, otherwise the bundle file name.
     static std::string GetLocalFileName(const VerInfo& info);
+    // Names read from the resource server become cache paths and URLs: they must pass the rule
+    // the bundle writer applies to asset names (engine::AssetPath::IsSafeEntryName). A bundle
+    // name must also be one path component, since bundle files lie flat in one folder.
+    static bool IsSafeBundleName(const std::string& szBundle);
 
     // --- version file -------------------------------------------------------------------------
     // True when the line's first seven characters are "version"; the version is everything from
     // the ninth character on ("" when the line is shorter).
     static bool ReadVersionLine(const std::string& line, std::string& szVersion);
-    // One entry line "kind|bundle|md5|check|size|flag". False (logged) when malformed.
+    // One entry line "kind|bundle|md5|check|size|flag". False (logged) when malformed or when
+    // the bundle name is unsafe (see IsSafeBundleName).
     static bool ParseVerLine(const std::string& line, VerInfo& out);
     // Whole file. Without a version line: logs an error, leaves `out` empty and returns false.
     // A later line with an already seen local file name replaces that entry in its place.
@@ -85,7 +98,9 @@ public:
     static std::string FormatVerFile(const VerFileData& data);
 
     // --- name-mapping file --------------------------------------------------------------------
-    // One line "name|ext|kind|bundle|flag". False (logged) when malformed.
+    // One line "name|ext|kind|bundle|flag". False (logged) when malformed or when a name is
+    // unsafe: resource and bundle names must pass engine::AssetPath::IsSafeEntryName, the
+    // extension must be one safe path component.
     static bool ParseMappingLine(const std::string& line, MappingInfo& out);
     // Replaces all nine tables with new ones and adds every good line to the table of its kind.
     // A name repeated within a kind is logged and the later line counts. Returns the number of

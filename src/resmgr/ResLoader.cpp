@@ -11,6 +11,7 @@
 #include "engine/io/Paths.h"
 #include "engine/render/Material.h"
 #include "engine/serialize/Instantiate.h"
+#include "engine/web/Url.h"
 #include "engine/web/WebRequest.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/ResAssetKey.h"
@@ -306,11 +307,13 @@ RoutineWait ResLoader::ServeStep(ServeState& st) {
 void ResLoader::StartOpening(ServeState& st) {
     const std::string cached = ResConfig::_pestDataResPath() + ResConfig::DS + st.ab;
     const std::string packaged = ResConfig::_streamPath() + ResConfig::DS + st.ab;
+    // The file name is escaped where it enters a URL ("#" or "?" would cut it short).
+    const std::string escaped = ResConfig::DS + engine::Url::Escape(st.ab);
     if (engine::FileIO::Exists(cached)) {
-        st.url = ResConfig::_pestPfx() + cached;
+        st.url = ResConfig::_pestPfx() + ResConfig::_pestDataResPath() + escaped;
         st.localPath = cached;
     } else {
-        st.url = ResConfig::_streamPfx() + packaged;
+        st.url = ResConfig::_streamPfx() + ResConfig::_streamPath() + escaped;
         if (engine::FileIO::Exists(packaged)) st.localPath = packaged;
     }
     // Both prefixes are file:// on the desktop: a bundle that lies here is opened where it lies,

@@ -1,13 +1,15 @@
 #include "src/resmgr/ResManager.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/io/FileIO.h"
+#include "engine/web/Url.h"
 #include "engine/web/WebRequest.h"
 #include "src/libCommon/SeqImageSource.h"
+#include "src/resmgr/MD5Helper.h"
 #include "src/resmgr/ResConfig.h"
 #include "src/resmgr/ResLog.h"
 
@@ -44,6 +46,14 @@ void SplitVersionText(const std::string& text, std::string& version, std::vector
     if (lines.empty()) return;
     if (!ResHelpper::ReadVersionLine(lines[0], version)) version.clear();
     entries.assign(lines.begin() + 1, lines.end());
+}
+
+// The content side writes the whole file's MD5 as 16 bytes of lower-case hex without leading
+// zeros; any other text in that field is no digest we could compare.
+bool CarriesDigest(const std::string& md5) {
+    if (md5.size() < 16 || md5.size() > 32) return false;
+    return std::all_of(md5.begin(), md5.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string BaseName(const std::string& path) {
@@ -109,6 +119,10 @@ bool ResManager::Create(OnLoader onFinish, const std::string& szUrlIPAddr, Progr
     return true;
 }
 
+void ResManager::Stopped(const std::string& why) {
+    if (_onStop) _onStop(why);
+}
+
 void ResManager::FinishCreate(OnLoader onFinish, ProgressFunc onProgFunc) {
     _resShow = std::make_unique<ShowRes>(this);
     resShow = _resShow.get();
@@ -126,6 +140,7 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
     Fetch(url, [this, url, onDone](engine::WebRequest& web) {
         if (!web.succeeded()) {
             ResLog::Error(web.error() + url);
+            Stopped(web.error() + url);
             return;
         }
         auto svr = std::make_shared<VerFileData>();
@@ -135,6 +150,7 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
         }
         if (svr->szVersion.empty()) {
             engine::Log::Error("the resource server's version file names no version: " + url);
+            Stopped("svr Version File error");
             return;
         }
         CompareVerFile(svr, [this, onDone](std::vector<VerInfo> list) {
@@ -166,6 +182,7 @@ void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
         Fetch(packUrl, [this, svr, onDone](engine::WebRequest& pack) {
             if (!pack.succeeded()) {
                 ResLog::Error("CompareVerFile:" + pack.error());
+                Stopped("CompareVerFile:" + pack.error());
                 return;
             }
             CompareWithPackage(svr, pack.text(), onDone);
@@ -175,6 +192,7 @@ void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
     Fetch(ResConfig::_pestPfx() + cached, [this, svr, onDone, cached, packUrl](engine::WebRequest& web) {
         if (!web.succeeded()) {
             ResLog::Error("CompareVerFile:" + web.error());
+            Stopped("CompareVerFile:" + web.error());
             return;
         }
         auto vC = std::make_shared<std::string>();
@@ -184,6 +202,7 @@ void ResManager::CompareVerFile(std::shared_ptr<const VerFileData> svr,
         Fetch(packUrl, [this, svr, onDone, vC, cachedLines](engine::WebRequest& pack) {
             if (!pack.succeeded()) {
                 ResLog::Error("CompareVerFile:" + pack.error());
+                Stopped("CompareVerFile:" + pack.error());
                 return;
             }
             const std::string packText = pack.text();
@@ -228,7 +247,7 @@ std::vector<VerInfo> ResManager::_CompareVerFile(const VerFileData& S, const std
     // The version line is written even when nothing local counts: downloads append to this file,
     // and without it the next start would take the whole cache for another version's.
     std::string text = "version:" + S.szVersion + "\n";
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     if (!local.empty()) {
         std::unordered_map<std::string, VerInfo> PK;
         std::string vP;
@@ -267,7 +286,7 @@ std::vector<VerInfo> ResManager::_CompareVerFile(const VerFileData& S, const std
     }
     if (!engine::FileIO::WriteAllText(ResConfig::_pestVersionFile(), text))
         engine::Log::Error("cannot write the cached version file " + ResConfig::_pestVersionFile());
-    for (const VerInfo& e : S.lstEntries)
+    for (const VerInfo& e : S.lstEntries())
         if (!taken.count(ResHelpper::GetLocalFileName(e))) down.push_back(e);
     return down;
 }
@@ -276,7 +295,7 @@ std::vector<VerInfo> ResManager::_CompareVerFile(const VerFileData& S, const std
 
 void ResManager::DownRes(const VerInfo& entry, int index, std::function<void()> onDone) {
     const std::string file = ResHelpper::GetLocalFileName(entry);
-    const std::string url = _szResUrl + ResConfig::DS + file;
+    const std::string url = _szResUrl + ResConfig::DS + engine::Url::Escape(file);
     const std::string text = "资源包->" + std::to_string(entry.nType) + "." + entry.szABName;
     Fetch(
         url,
@@ -301,6 +320,20 @@ bool ResManager::StoreDownload(const VerInfo& entry, const std::string& url, std
                            code + ", the version file says " + std::to_string(entry.nFileSize) + " bytes, " +
                            entry.szCkCode + ":" + url);
         return false;
+    }
+    if (CarriesDigest(entry.szMd5)) {
+        MD5Helper::Digest digest{};
+        const std::string md5 = MD5Helper::ComputeDigest(bytes.data(), bytes.size(), digest)
+                                    ? ResHelpper::DigestToText(digest)
+                                    : "";
+        if (md5 != entry.szMd5) {
+            engine::Log::Error("download damaged: MD5 " + md5 + ", the version file says " + entry.szMd5 +
+                               ":" + url);
+            return false;
+        }
+    } else {
+        engine::Log::Warning("the version file gives no MD5 for " + url +
+                             ", checked by size and check code only");
     }
     const std::string path = CachePath(ResHelpper::GetLocalFileName(entry));
     engine::Log::Info("downfile====>(url)" + url);
@@ -358,6 +391,7 @@ void ResManager::ReadMappingFile(std::function<void()> onDone) {
     Fetch(url, [this, onDone](engine::WebRequest& web) {
         if (!web.succeeded()) {
             engine::Log::Error(web.error() + ":ReadMappingFile");
+            Stopped(web.error() + ":ReadMappingFile");
             return;
         }
         UpdateDownProgess(kMappingText, 0.5f, 0, 0);

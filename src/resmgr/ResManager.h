@@ -23,7 +23,7 @@ namespace resmgr {
 // A persistent singleton; its scene object runs every waiting routine of the resource subsystem.
 //
 // Downloads are made safe against a run killed at any moment: the bytes of a finished download
-// are checked against the server entry's size and check code, written to a temporary file that
+// are checked against the server entry's size, check code and MD5, written to a temporary file that
 // is flushed and renamed over the cached file, and only then is the entry's line appended to the
 // cached version file. A cached bundle therefore counts as current at a later start only when it
 // is complete. A download that fails or arrives damaged changes nothing, so the next start tries
@@ -56,6 +56,11 @@ public:
     void AddLoadedEvent(OnLoader onEvent);
     // With a progress sink set: calls it with ("正在加载:" + szType, fProg, nFileSize, nParam).
     void UpdateDownProgess(const std::string& szType, float fProg, int nFileSize, int nParam);
+
+    // Told, with the logged reason, when a stage stops the start (the server's version file
+    // unreachable or without a version, the local version file or the name-mapping file
+    // unreadable); that stage's completion is then not called. Lets the start-up offer a retry.
+    void SetStopHandler(std::function<void(const std::string& szWhy)> onStop) { _onStop = std::move(onStop); }
 
     // Local mode: fills the name-mapping tables from the content folders.
     void BuildLocalMappingFile();
@@ -92,6 +97,7 @@ private:
     void DownNext(int index, std::function<void()> onDone);
     void ReadMappingFile(std::function<void()> onDone);
     void FinishDownStage(std::function<void()> onDownFinish);
+    void Stopped(const std::string& why);
     bool StoreDownload(const VerInfo& entry, const std::string& url, std::vector<uint8_t> bytes);
 
     std::shared_ptr<ResLoader> _loader;
@@ -101,6 +107,7 @@ private:
     std::shared_ptr<MappingTables> _arrABMappingInfo;
     std::vector<VerInfo> _lstNeedDownAB;
     ProgressFunc _onDownProgess;
+    std::function<void(const std::string&)> _onStop;
 };
 
 } // namespace resmgr

@@ -175,11 +175,11 @@ std::set<std::string> FilesIn(const fs::path& dir) {
 // Local file names whose version entries differ between two version files (or exist in one only).
 std::set<std::string> ChangedEntries(const VerFileData& a, const VerFileData& b) {
     std::set<std::string> changed;
-    for (const VerInfo& e : a.lstEntries) {
+    for (const VerInfo& e : a.lstEntries()) {
         const VerInfo* other = b.Find(ResHelpper::GetLocalFileName(e));
         if (!other || !(*other == e)) changed.insert(ResHelpper::GetLocalFileName(e));
     }
-    for (const VerInfo& e : b.lstEntries)
+    for (const VerInfo& e : b.lstEntries())
         if (!a.Find(ResHelpper::GetLocalFileName(e))) changed.insert(ResHelpper::GetLocalFileName(e));
     return changed;
 }
@@ -280,9 +280,9 @@ TEST_F(ContentBuild, PackagesEveryKindIntoItsBundle) {
 
     VerFileData v = Versions(out);
     EXPECT_EQ(v.szVersion, "1.2.3");
-    ASSERT_EQ(v.lstEntries.size(), expected.size() + 1);
-    EXPECT_EQ(v.lstEntries.front().nType, -1);
-    for (const VerInfo& e : v.lstEntries) {
+    ASSERT_EQ(v.lstEntries().size(), expected.size() + 1);
+    EXPECT_EQ(v.lstEntries().front().nType, -1);
+    for (const VerInfo& e : v.lstEntries()) {
         fs::path file = Bundles(out) / ResHelpper::GetLocalFileName(e);
         ASSERT_TRUE(fs::exists(file)) << file;
         EXPECT_EQ(e.szMd5, ResHelpper::getFileHash(file.string())) << file;
@@ -377,9 +377,9 @@ TEST_F(ContentBuild, VariantChangesExactlyTheChangedBundles) {
         VerFileData ver = Versions(out);
         EXPECT_EQ(ver.szVersion, "1.1") << c.label;
         EXPECT_EQ(ChangedEntries(baseVer, ver), c.changed) << c.label;
-        for (const VerInfo& e : ver.lstEntries)
+        for (const VerInfo& e : ver.lstEntries())
             EXPECT_TRUE(fs::exists(Bundles(out) / ResHelpper::GetLocalFileName(e))) << c.label;
-        EXPECT_EQ(FilesIn(Bundles(out)).size(), ver.lstEntries.size() + 1) << c.label << ": no stray files";
+        EXPECT_EQ(FilesIn(Bundles(out)).size(), ver.lstEntries().size() + 1) << c.label << ": no stray files";
     }
     // The base content itself is untouched by the variants.
     EXPECT_EQ(ReadText(content_ / "resfile/config/PageNameCfgSet.asset"),

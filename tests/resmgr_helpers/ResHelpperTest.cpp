@@ -6,8 +6,8 @@
 
 #include "src/resmgr/MD5Helper.h"
 #include "src/resmgr/ResHelpper.h"
-#include "tests/support/ErrorLog.h"
 #include "tests/resmgr_helpers/TempFiles.h"
+#include "tests/support/ErrorLog.h"
 
 namespace fs = std::filesystem;
 using resmgr::MappingInfo;
@@ -91,11 +91,11 @@ TEST(ResHelpperVerFile, ParsesEntriesInOrderWithLocalNames) {
     VerFileData data;
     ASSERT_TRUE(ResHelpper::PraseVerFile(kServerFile, data));
     EXPECT_EQ(data.szVersion, "1.0.7");
-    ASSERT_EQ(data.lstEntries.size(), 3u);
-    EXPECT_EQ(data.lstEntries[0].nType, -1);
-    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries[0]), "NameMapping.txt");
-    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries[1]), "2_imgres_0.ab");
-    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries[2]), "5_main_0.ab");
+    ASSERT_EQ(data.lstEntries().size(), 3u);
+    EXPECT_EQ(data.lstEntries()[0].nType, -1);
+    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries()[0]), "NameMapping.txt");
+    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries()[1]), "2_imgres_0.ab");
+    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries()[2]), "5_main_0.ab");
     const VerInfo* img = data.Find("2_imgres_0.ab");
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->szABName, "imgres");
@@ -115,16 +115,16 @@ TEST(ResHelpperVerFile, CrLfAndRepeatedNamesAndRoundTrip) {
     VerFileData data;
     ASSERT_TRUE(ResHelpper::PraseVerFile(text, data));
     EXPECT_EQ(data.szVersion, "2.0");
-    ASSERT_EQ(data.lstEntries.size(), 2u);
-    EXPECT_EQ(data.lstEntries[0].szMd5, "ee");
-    EXPECT_EQ(data.lstEntries[0].nFileSize, 30);
-    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries[1]), "2_evt_1.ab");
+    ASSERT_EQ(data.lstEntries().size(), 2u);
+    EXPECT_EQ(data.lstEntries()[0].szMd5, "ee");
+    EXPECT_EQ(data.lstEntries()[0].nFileSize, 30);
+    EXPECT_EQ(ResHelpper::GetLocalFileName(data.lstEntries()[1]), "2_evt_1.ab");
 
     VerFileData again;
     ASSERT_TRUE(ResHelpper::PraseVerFile(ResHelpper::FormatVerFile(data), again));
     EXPECT_EQ(again.szVersion, data.szVersion);
-    EXPECT_EQ(again.lstEntries, data.lstEntries);
-    EXPECT_EQ(ResHelpper::FormatVerLine(data.lstEntries[1]), "2|evt|cc|dd|20|1");
+    EXPECT_EQ(again.lstEntries(), data.lstEntries());
+    EXPECT_EQ(ResHelpper::FormatVerLine(data.lstEntries()[1]), "2|evt|cc|dd|20|1");
 }
 
 TEST(ResHelpperVerFile, VersionLineRules) {
@@ -154,10 +154,10 @@ TEST(ResHelpperVerFile, FileWithoutVersionLineIsEmpty) {
         ErrorLog log;
         VerFileData data;
         data.szVersion = "old";
-        data.lstEntries.push_back(VerInfo{});
+        data.Add(VerInfo{});
         EXPECT_FALSE(ResHelpper::PraseVerFile(text, data)) << text;
         EXPECT_EQ(data.szVersion, "");
-        EXPECT_TRUE(data.lstEntries.empty());
+        EXPECT_TRUE(data.lstEntries().empty());
         EXPECT_TRUE(log.Has("no version line")) << text;
     }
 }
@@ -177,15 +177,24 @@ TEST(ResHelpperVerFile, BadLinesAreLoggedAndSkipped) {
         {"2|imgres|aa|bb|99999999999|0", "size '99999999999'"},
         {"2|imgres|aa|bb|10|2", "update flag '2'"},
         {"2|imgres|aa|bb|10| 1", "update flag ' 1'"},
+        // Bundle names become cache paths and URLs.
+        {"2|../../x|aa|bb|10|0", "'../../x' is not a safe file name"},
+        {"2|x/../../y|aa|bb|10|0", "'x/../../y' is not a safe file name"},
+        {"2|..|aa|bb|10|0", "'..' is not a safe file name"},
+        {"2|/etc|aa|bb|10|0", "'/etc' is not a safe file name"},
+        {"2|sub/x|aa|bb|10|0", "'sub/x' is not a safe file name"},
+        {"2|a\\b|aa|bb|10|0", "is not a safe file name"},
+        {"2|c:x|aa|bb|10|0", "is not a safe file name"},
+        {"-1|../m|aa|bb|10|0", "is not a safe file name"},
     };
     for (const Case& c : cases) {
         ErrorLog log;
         VerFileData data;
         std::string text = "version:1\n5|main|m|c|1|0\n" + c.line + "\n1|main|m2|c2|2|0\n";
         ASSERT_TRUE(ResHelpper::PraseVerFile(text, data)) << c.line;
-        ASSERT_EQ(data.lstEntries.size(), 2u) << c.line;
-        EXPECT_EQ(data.lstEntries[0].nType, 5);
-        EXPECT_EQ(data.lstEntries[1].nType, 1);
+        ASSERT_EQ(data.lstEntries().size(), 2u) << c.line;
+        EXPECT_EQ(data.lstEntries()[0].nType, 5);
+        EXPECT_EQ(data.lstEntries()[1].nType, 1);
         ASSERT_EQ(log.errors.size(), 1u) << c.line;
         EXPECT_NE(log.errors[0].find(c.error), std::string::npos) << log.errors[0];
     }
@@ -195,10 +204,10 @@ TEST(ResHelpperVerFile, UnwritableEntriesAreLeftOut) {
     ErrorLog log;
     VerFileData data;
     data.szVersion = "3";
-    data.lstEntries.push_back(VerInfo{"ok", 2, "m", "c", 1, 0});
-    data.lstEntries.push_back(VerInfo{"a|b", 2, "m", "c", 1, 0});
-    data.lstEntries.push_back(VerInfo{"", 2, "m", "c", 1, 0});
-    data.lstEntries.push_back(VerInfo{"x", 2, "m", "c", 1, 3});
+    data.Add(VerInfo{"ok", 2, "m", "c", 1, 0});
+    data.Add(VerInfo{"a|b", 2, "m", "c", 1, 0});
+    data.Add(VerInfo{"", 2, "m", "c", 1, 0});
+    data.Add(VerInfo{"x", 2, "m", "c", 1, 3});
     EXPECT_EQ(ResHelpper::FormatVerFile(data), "version:3\n2|ok|m|c|1|0\n");
     EXPECT_EQ(log.errors.size(), 3u);
 }
@@ -233,6 +242,15 @@ TEST(ResHelpperMapping, BadLinesAreLoggedAndSkipped) {
         {"bgm|ogg|9|main|0", "kind '9'"},
         {"bgm|ogg|-1|main|0", "kind '-1'"},
         {"bgm|ogg|1|main|yes", "update flag 'yes'"},
+        // Names become paths the loader opens and bundle files it looks for.
+        {"../../etc/passwd|ogg|1|main|0", "unsafe path"},
+        {"a/../../b|ogg|1|main|0", "unsafe path"},
+        {"/abs|ogg|1|main|0", "unsafe path"},
+        {"bgm|ogg/../x|1|main|0", "unsafe path"},
+        {"bgm|ogg|1|../../x|0", "unsafe path"},
+        {"bgm|ogg|1|x/../../y|0", "unsafe path"},
+        {"bgm|ogg|1|..|0", "unsafe path"},
+        {"b\\gm|ogg|1|main|0", "unsafe path"},
     };
     for (const Case& c : cases) {
         ErrorLog log;

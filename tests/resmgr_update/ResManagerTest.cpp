@@ -420,3 +420,84 @@ TEST_F(UpdateTest, LocalModeReadsLooseFilesAndReportsTwentySteps) {
     ASSERT_EQ(dir->size(), 1u);
     EXPECT_TRUE(dir->Find("ball/ball1"));
 }
+
+// Damage the transport cannot see: the first and last 64 bytes (all the check code reads) intact.
+// Each case is caught by one check alone: the size without an MD5 to compare, the MD5 where the
+// length is right.
+TEST_F(UpdateTest, ADownloadDamagedBetweenItsEndsIsRefused) {
+    struct Case {
+        const char* what;
+        bool sameLength;
+        bool md5InVersionFile;
+    };
+    for (const Case& c :
+         {Case{"middle chunk removed, no MD5 given", false, false}, Case{"middle chunk removed", false, true},
+          Case{"same length, middle byte changed", true, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dirs.data);
+        Serve(Changed());
+        const fs::path served = dirs.svr / "2_ball_0.ab";
+        auto bytes = ReadFile(served);
+        ASSERT_GT(bytes.size(), 200u);
+        if (c.sameLength)
+            bytes[bytes.size() / 2] ^= 0x5A;
+        else
+            bytes.erase(bytes.begin() + 80, bytes.begin() + 96);
+        ASSERT_EQ(ResHelpper::GetCheckCode(bytes.data(), bytes.size()),
+                  ResHelpper::GetFileCheckCode(served.string()));
+        if (!c.md5InVersionFile) {
+            VerFileData svr;
+            ASSERT_TRUE(ResHelpper::PraseVerFile(ReadText(dirs.svr / "VersionFile.txt"), svr));
+            const std::string md5 = svr.Find("2_ball_0.ab")->szMd5;
+            std::string text = ReadText(dirs.svr / "VersionFile.txt");
+            text.replace(text.find(md5), md5.size(), "unknown");
+            WriteFile(dirs.svr / "VersionFile.txt", Bytes(text));
+        }
+        WriteFile(served, bytes);
+        log.errors.clear();
+        const int hits = server->hits("2_ball_0.ab");
+        Start();
+        ASSERT_TRUE(downDone);
+        EXPECT_EQ(server->hits("2_ball_0.ab"), hits + 1);
+        EXPECT_TRUE(log.Has("download damaged")) << (log.errors.empty() ? "no error" : log.errors.front());
+        EXPECT_FALSE(fs::exists(dirs.cache() / "2_ball_0.ab")) << "nothing stored";
+        for (const std::string& line : CachedVersionLines())
+            EXPECT_EQ(line.find("|ball|"), std::string::npos);
+        EXPECT_EQ(ImageWidth("ball/ball1"), 8) << "the packaged picture stays in use";
+    }
+}
+
+// Entries whose names would leave the cache folder are refused before they become a path or a
+// URL; the rest of the update goes on.
+TEST_F(UpdateTest, VersionEntriesWithUnsafeNamesAreRefusedAndTheRestGoesOn) {
+    Serve(Changed());
+    const fs::path payload = dirs.svr / "2_ball_0.ab";
+    const std::string tail = "|" + ResHelpper::getFileHash(payload.string()) + "|" +
+                             ResHelpper::GetFileCheckCode(payload.string()) + "|" +
+                             std::to_string(fs::file_size(payload)) + "|0\n";
+    std::string text = ReadText(dirs.svr / "VersionFile.txt");
+    for (const char* name : {"x/../../../escaped", "../../escaped", "..", "a\\..\\..\\escaped"})
+        text += "2|" + std::string(name) + tail;
+    WriteFile(dirs.svr / "VersionFile.txt", Bytes(text));
+    // A folder named like the first component, as once let such an entry out of the cache.
+    fs::create_directories(dirs.cache() / "2_x");
+
+    Start();
+    ASSERT_TRUE(downDone);
+    EXPECT_EQ(log.Count("is not a safe file name"), 4);
+    EXPECT_EQ(server->totalHits(), 2) << "version file and the one changed bundle";
+    EXPECT_EQ(ImageWidth("ball/ball1"), 16);
+    for (const auto& e : fs::recursive_directory_iterator(dirs.root))
+        EXPECT_EQ(e.path().filename().string().find("escaped"), std::string::npos) << e.path();
+}
+
+TEST_F(UpdateTest, BundleNamesAreEscapedInDownloadUrls) {
+    Content c = base;
+    c.Add(ERT_Image, "big #1 & 50%/pic", "png", MakePng(5, 3, 1, 2, 3));
+    Serve(c);
+    Start();
+    ASSERT_TRUE(downDone);
+    EXPECT_EQ(server->hits("2_big #1 & 50%_0.ab"), 1);
+    EXPECT_EQ(ImageWidth("big #1 & 50%/pic"), 5);
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+}

@@ -159,11 +159,11 @@ public:
         fs::path mapPath = folder / "NameMapping.txt";
         auto mapText = resmgr::ResHelpper::FormatMappingFile(mapping);
         WriteFile(mapPath, Bytes(mapText));
-        ver.lstEntries.push_back(Entry(mapPath, "mapping", -1, 0));
+        ver.Add(Entry(mapPath, "mapping", -1, 0));
         for (auto& [file, writer] : bundles) {
             writer.WriteFile((folder / file).string());
             const auto& i = infos[file];
-            ver.lstEntries.push_back(Entry(folder / file, i.szABName, i.nType, i.nIsNeedUpdate));
+            ver.Add(Entry(folder / file, i.szABName, i.nType, i.nIsNeedUpdate));
         }
         WriteFile(folder / "VersionFile.txt", Bytes(resmgr::ResHelpper::FormatVerFile(ver)));
     }

@@ -342,9 +342,12 @@ bool ContentBuilder::WriteIndexFiles() {
     m.szABName = kMappingBundle;
     m.nType = ResHelpper::kMappingKind;
     if (!AddVerEntry(std::move(m), mappingPath)) return false;
+    versionData_ = resmgr::VerFileData{};
     versionData_.szVersion = opt_.version;
-    versionData_.lstEntries = std::move(bundleEntries_); // the mapping file's line comes first
-    versionData_.lstEntries.insert(versionData_.lstEntries.end(), bundles.begin(), bundles.end());
+    for (VerInfo& e : bundleEntries_)
+        versionData_.Add(std::move(e)); // the mapping file's line comes first
+    for (VerInfo& e : bundles)
+        versionData_.Add(std::move(e));
     if (!FileOps::WriteIfChanged(bundleDir_ / ResHelpper::kVersionFile,
                                  ResHelpper::FormatVerFile(versionData_), error))
         return Fatal(error);

@@ -32,7 +32,7 @@ public:
     // (each logged). kFailed: bad options or an output could not be written (logged).
     Result Run();
 
-    int bundleCount() const { return static_cast<int>(versionData_.lstEntries.size()) - 1; }
+    int bundleCount() const { return static_cast<int>(versionData_.lstEntries().size()) - 1; }
     int resourceCount() const { return static_cast<int>(mapping_.size()); }
 
 private:

@@ -1,0 +1,68 @@
+#pragma once
+// A real gamesvr on 127.0.0.1 (port 0) with a database in a fresh temporary folder, and a client
+// that keeps cookies the way the game's request layer does.
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "server/lib/GameServer.h"
+
+namespace gamesvr::test {
+
+// Every byte but unreserved ones as %XX, so the server sees exactly the bytes given.
+std::string Escape(const std::string& text);
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Reply {
+    int status = 0;
+    std::string body;
+    httplib::Headers headers;
+};
+
+// One player's client: sends requests with the cookies it was given.
+class Client {
+public:
+    explicit Client(const GameServer& server) : port_(server.Port()) {}
+    Reply Get(const std::string& target);
+    // Init with the given tk and pf; userID() is the player's number afterwards.
+    Reply Init(const std::string& tk = "", const std::string& pf = "");
+    int userID() const { return userID_; }
+    std::string U() const { return std::to_string(userID_); }
+    std::map<std::string, std::string> cookies;
+
+private:
+    int port_;
+    int userID_ = 0;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    ServerTest() { options.allowAnonymous = true; }
+    void SetUp() override;
+    void TearDown() override;
+    // (Re)starts the server with options on the fixture's database file.
+    void StartServer();
+    std::string DatabasePath() const { return (dir.path() / "gamesvr.db").string(); }
+
+    TempDir dir;
+    ServerOptions options;
+    std::unique_ptr<GameServer> server;
+    std::shared_ptr<std::atomic<std::int64_t>> clock =
+        std::make_shared<std::atomic<std::int64_t>>(1'800'000'000);
+};
+
+} // namespace gamesvr::test

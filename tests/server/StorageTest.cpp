@@ -1,0 +1,96 @@
+#include <fstream>
+
+#include <sqlite3.h>
+
+#include "ServerFixture.h"
+#include "server/lib/SqliteStorage.h"
+
+namespace gamesvr::test {
+namespace {
+
+TEST(StorageTest, AnOlderSchemaIsMigratedWithItsDataKept) {
+    TempDir dir;
+    std::string path = (dir.path() / "old.db").string();
+    std::string error;
+    {
+        SqliteStorage v1(path, {}, 1);
+        ASSERT_TRUE(v1.Open(error)) << error;
+        EXPECT_EQ(v1.SchemaVersion(), 1);
+    }
+    // rows as the first release wrote them
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
+                           "VALUES (7, 'digest', 'guest-7', 2, 10);"
+                           "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 1, x'05', 2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    PlayerRecord player;
+    player.id = 7;
+    SqliteStorage current(path);
+    ASSERT_TRUE(current.Open(error)) << error;
+    EXPECT_EQ(current.SchemaVersion(), SqliteStorage::kCurrentVersion);
+    Progress progress;
+    ASSERT_TRUE(current.LoadProgress(player.id, progress));
+    EXPECT_EQ(progress.furthestCh, 2);
+    ASSERT_EQ(progress.passes.size(), 1u);
+    EXPECT_EQ(progress.passes[0].coins, "\x05");
+    // what version 2 added works on the migrated file
+    ASSERT_TRUE(current.SetExitTime(player.id, 77));
+    ASSERT_TRUE(current.AddAdRecord(player.id, AdEntry{"slot", 1, 5}));
+    std::optional<PlayerRecord> read;
+    ASSERT_TRUE(current.FindPlayer(player.id, read));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->lastExitTime, 77);
+    PlayerRecord same;
+    ASSERT_TRUE(current.PlayerForDevice("digest", 20, same));
+    EXPECT_EQ(same.id, player.id);
+}
+
+TEST(StorageTest, ANewerOrForeignDatabaseIsRefusedAndLeftAlone) {
+    TempDir dir;
+    std::string newer = (dir.path() / "newer.db").string();
+    {
+        SqliteStorage db(newer);
+        std::string error;
+        ASSERT_TRUE(db.Open(error)) << error;
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(newer.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    std::string garbage = (dir.path() / "garbage.db").string();
+    std::ofstream(garbage) << "this is not a database, but the player's file";
+
+    for (const std::string& path : {newer, garbage}) {
+        ServerOptions options;
+        options.database = path;
+        GameServer server(options);
+        std::string error;
+        EXPECT_FALSE(server.Start(error)) << path;
+        EXPECT_FALSE(error.empty());
+    }
+    std::ifstream in(garbage);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "this is not a database, but the player's file");
+}
+
+TEST(StorageTest, AnInMemoryDatabaseServesWithoutAFile) {
+    ServerOptions options;
+    options.allowAnonymous = true;
+    options.logFile = "/dev/null";
+    GameServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    Client c(server);
+    ASSERT_EQ(c.Init().status, 200);
+    EXPECT_EQ(c.Get("/Start/AddChPass?userID=" + c.U() + "&chID=5&passInfo=%7C3").body, "|3");
+    EXPECT_EQ(c.Get("/Start/GetChapterInfo?userID=" + c.U()).body, "6:____|3");
+}
+
+} // namespace
+} // namespace gamesvr::test
