@@ -3,6 +3,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/serialize/ComponentRegistry.h"
 #include "engine/serialize/DataAsset.h"
+#include "src/app/GameHome.h"
 #include "src/app/Loading.h"
 #include "src/app/PlayMode.h"
 #include "src/level/RegisterLevelComponents.h"
@@ -10,6 +11,9 @@
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/UserCfgDataGetter.h"
 #include "src/resmgr/VersionCtrlMessage.h"
+#include "src/ui/AtmCard.h"
+#include "src/ui/Attainment.h"
+#include "src/ui/MyScrollPage.h"
 
 void RegisterGameComponents() {
     engine::Runtime::RegisterEngineComponents();
@@ -17,6 +21,10 @@ void RegisterGameComponents() {
     RegisterObjectComponents();
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<PlayMode>();
+    engine::ComponentRegistry::Register<GameHome>();
+    engine::ComponentRegistry::Register<MyScrollPage>();
+    engine::ComponentRegistry::Register<AtmCard>();
+    engine::ComponentRegistry::Register<Attainment>();
     resmgr::RegisterConfigTables();
     engine::DataAsset::Register<VersionCtrlMessage>();
     engine::DataAsset::Register<UserCfgDataGetter>();

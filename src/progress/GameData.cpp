@@ -5,8 +5,14 @@
 #include <climits>
 #include <optional>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "src/libCommon/CommTrace.h"
+#include "src/resmgr/ResLoader.h"
 
 namespace {
 
@@ -198,6 +204,39 @@ int GameData::GetAttainment(std::vector<int>& huizNum) const {
     if (x <= 0.55) return 1;
     if (x <= 0.8) return 2;
     return 3;
+}
+
+namespace {
+// Shows the whole picture on the image; the size is worked out from the texture by `fit`.
+void ShowFitted(resmgr::ResLoader* loader, const std::string& szName, engine::Ref<engine::Image> img,
+                std::function<engine::Vec2(float w, float h)> fit) {
+    if (!loader || !img) return;
+    loader->loadSprite(szName, [img, fit](std::shared_ptr<engine::Sprite> sprite) {
+        if (!img || !sprite || !sprite->texture()) return;
+        const float w = static_cast<float>(sprite->texture()->width());
+        const float h = static_cast<float>(sprite->texture()->height());
+        if (w <= 0 || h <= 0) return;
+        if (auto* rt = img->rectTransform()) rt->setSize(fit(w, h));
+        img->setSprite(sprite);
+    });
+}
+
+engine::Ref<engine::Image> ImageAt(engine::Transform* parent, const char* name) {
+    engine::GameObject* go = parent ? parent->gameObject()->Find(name) : nullptr;
+    return go ? go->GetComponent<engine::Image>() : engine::Ref<engine::Image>();
+}
+} // namespace
+
+GameData::SPageData GameData::ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader,
+                                           int nPageID, engine::Vec2 vecImgSize) const {
+    SPageData pd = GetPageData(nPageID);
+    ShowFitted(loader, pd.szHzName, ImageAt(tsParent, "imgHz"), [vecImgSize](float w, float h) {
+        return engine::Vec2{vecImgSize.y * w / h, vecImgSize.y};
+    });
+    ShowFitted(loader, pd.szJbName, ImageAt(tsParent, "imgJb"), [vecImgSize](float w, float h) {
+        return engine::Vec2{vecImgSize.x, vecImgSize.x * h / w};
+    });
+    return pd;
 }
 
 void GameData::AddChCount() {

@@ -6,9 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "src/level_records/ChapterCfg.h"
 #include "src/libCommon/MySingleinst.h"
 #include "src/resmgr/ConfigTables.h"
+
+namespace engine {
+class Transform;
+}
+namespace resmgr {
+class ResLoader;
+}
 
 // What the game knows of the player's progress: the chapter records, the furthest open and the
 // selected chapter, the pass information of every passed chapter and the grades derived from
@@ -69,6 +77,11 @@ public:
     };
     SPageData GetPageData(int nPageID) const;
     std::string GetPageName(int nPageID) const;
+    // Shows the page's badge on the child "imgHz" of tsParent (fitted to height vecImgSize.y) and
+    // its cup on "imgJb" (fitted to width vecImgSize.x) once their images arrive; answers the
+    // page data at once.
+    SPageData ShowCardInfo(engine::Transform* tsParent, resmgr::ResLoader* loader, int nPageID,
+                           engine::Vec2 vecImgSize) const;
     // Achievement level 0–3; huizNum receives the count of open pages per badge grade (5 entries).
     int GetAttainment(std::vector<int>& huizNum) const;
 
