@@ -404,7 +404,7 @@ public:
         app->Loader = loader;
         engine::GameObject::Create("Chapter", &appGo->transform());
         app->RegObj<Chapter>([this](engine::Ref<Chapter> c) { chapter = c; });
-        GameData::Instance()->SetSender([](const std::string&) {});
+        GameData::Instance();
         instanceRoot = engine::GameObject::Create("InstanceBench");
 
         cfg = MakeBoard();

@@ -1,5 +1,6 @@
 #include "engine/web/WebRequest.h"
 
+#include "engine/core/Log.h"
 #include "engine/web/Url.h"
 
 #include <algorithm>
@@ -61,6 +62,107 @@ std::string Trimmed(const char* data, size_t size) {
         s.pop_back();
     return s;
 }
+
+// The one cookie store of all requests, and the jar that keeps its lasting cookies.
+struct CookieStore {
+    CURLSH* share = nullptr;
+    std::string jarPath;
+    std::string written; // the jar's text as last read or written
+};
+
+CookieStore& Cookies() {
+    static CookieStore* store = new CookieStore;
+    return *store;
+}
+
+// A jar line of Netscape's format: domain, subdomains, path, secure, expiry, name, value. Expiry 0
+// marks a session cookie.
+bool IsLasting(const std::string& line) {
+    if (line.empty() || (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0)) return false;
+    size_t at = 0;
+    for (int field = 0; field < 4; ++field) {
+        at = line.find('\t', at);
+        if (at == std::string::npos) return false;
+        ++at;
+    }
+    size_t end = line.find('\t', at);
+    if (end == std::string::npos) return false;
+    std::string expiry = line.substr(at, end - at);
+    return !expiry.empty() && expiry != "0";
+}
+
+bool WriteJar(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+// Rewrites the jar when the lasting cookies known to `easy` (a handle on the store) changed.
+void SaveCookies(CURL* easy) {
+    CookieStore& store = Cookies();
+    if (store.jarPath.empty()) return;
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+    std::string text;
+    for (struct curl_slist* item = list; item; item = item->next) {
+        std::string line = item->data ? item->data : "";
+        if (IsLasting(line)) text += line + "\n";
+    }
+    curl_slist_free_all(list);
+    if (text == store.written) return;
+    if (WriteJar(store.jarPath, text)) store.written = text;
+    else engine::Log::Error("cannot write the cookie jar " + store.jarPath + ": " + std::strerror(errno));
+}
+
+// The store, made on first use and filled from the jar.
+CURLSH* CookieShare() {
+    CookieStore& store = Cookies();
+    if (store.share) return store.share;
+    store.share = curl_share_init();
+    if (!store.share) return nullptr;
+    curl_share_setopt(store.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    store.written.clear();
+    if (store.jarPath.empty()) return store.share;
+    int fd = ::open(store.jarPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return store.share; // no jar yet
+    std::string text;
+    char buffer[4096];
+    // A jar is a few lines; a huge file is not ours to load.
+    constexpr size_t kMaxJarBytes = 1 << 20;
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxJarBytes;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    if (text.size() > kMaxJarBytes) {
+        engine::Log::Error("cookie jar " + store.jarPath + " is larger than 1 MiB, not loaded");
+        return store.share;
+    }
+    CURL* loader = curl_easy_init();
+    if (!loader) return store.share;
+    curl_easy_setopt(loader, CURLOPT_SHARE, store.share);
+    curl_easy_setopt(loader, CURLOPT_COOKIEFILE, "");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (IsLasting(line)) curl_easy_setopt(loader, CURLOPT_COOKIELIST, line.c_str());
+        start = end + 1;
+    }
+    curl_easy_cleanup(loader);
+    store.written = text;
+    return store.share;
+}
 } // namespace
 
 // The curl callbacks need the request's private fields.
@@ -86,6 +188,7 @@ struct WebRequestAccess {
 
     static void Finished(WebRequest* request, CURLcode code) {
         CURL* easy = request->transfer_->easy;
+        SaveCookies(easy);
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         request->UpdateProgress();
@@ -176,6 +279,8 @@ void WebRequest::Start() {
     set(CURLOPT_HEADERFUNCTION, &WebRequestAccess::OnHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_COOKIEFILE, ""); // the cookie engine, on the shared store
+    if (CURLSH* cookies = CookieShare()) set(CURLOPT_SHARE, cookies);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -346,6 +451,24 @@ void WebRequest::Shutdown() {
         curl_multi_cleanup(sys.multi);
         sys.multi = nullptr;
     }
+    if (Cookies().share) {
+        curl_share_cleanup(Cookies().share);
+        Cookies().share = nullptr;
+    }
+}
+
+bool WebRequest::SetCookieJar(const std::string& jarPath) {
+    if (!Sys().active.empty()) {
+        engine::Log::Error("cookie jar not changed while requests run: " + jarPath);
+        return false;
+    }
+    CookieStore& store = Cookies();
+    if (store.share) {
+        curl_share_cleanup(store.share);
+        store.share = nullptr;
+    }
+    store.jarPath = jarPath;
+    return true;
 }
 
 } // namespace engine

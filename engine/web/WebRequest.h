@@ -71,6 +71,15 @@ public:
     // process.
     static void Shutdown();
 
+    // Cookies: every http(s) request shares one cookie store (libcurl's cookie engine), so a
+    // cookie a server sets comes back with the following requests to it. With a jar file, the
+    // store starts from the file's lasting cookies and, whenever a request has ended, rewrites the
+    // file (mode 0600, replaced atomically) with the lasting ones; cookies without an expiry live
+    // in memory only. "" keeps cookies in memory. The store is replaced, so call this before any
+    // request runs: false, logged, while requests are in flight. A jar that cannot be written is
+    // logged at each try; requests go on.
+    static bool SetCookieJar(const std::string& jarPath);
+
     WebRequest(Private, std::string url);
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;

@@ -239,16 +239,112 @@ GameData::SPageData GameData::ShowCardInfo(engine::Transform* tsParent, resmgr::
     return pd;
 }
 
-void GameData::AddChCount() {
-    Send("Start/AddChCount?userID=" + std::to_string(_qwUserID) + "&chID=" + std::to_string(_nSelChID));
+bool GameData::toNextCh() {
+    if (_nSelChID >= static_cast<int>(_cfgLst.size())) return false;
+    _nSelChID += 1;
+    if (_nCurChID < _nSelChID) _nCurChID = _nSelChID;
+    return true;
 }
 
-void GameData::Send(const std::string& szRequest) {
-    if (!_sender) {
-        engine::Log::Info("no game-server session, not sent: " + szRequest);
+void GameData::OnCreate() {
+    const svrInfo& info = *Svrinfo();
+    _nSelChID = std::max(info.curChID, 0);
+    if (info.nPageChCount >= 1)
+        SetPageChCount(info.nPageChCount);
+    else
+        ReportError("chapters per page missing from the session, kept " + std::to_string(_nPageChCount) +
+                    " by OnCreate");
+}
+
+SSucessInfo GameData::GetSucessInfo(bool bIsEnd) {
+    if (bIsEnd && _nCurChID == _nSelChID) _nCurChID += 1;
+    SSucessInfo info;
+    std::vector<int> huiz;
+    info.nBallID = GetAttainment(huiz);
+    int page = GetCurPage();
+    SPageData pd = GetPageData(page);
+    info.nPageID = page + 1;
+    info.szCurHz = pd.szHzName;
+    info.szCurJb = pd.szJbName;
+    info.nHzID = pd.nHzId;
+    info.szPgName = pd.szPageName;
+    info.szNextJb = "imgres/jiangbei/" + std::to_string(page + 2) + "b";
+    info.fProg =
+        static_cast<float>(static_cast<double>(_nCurChID - page * _nPageChCount - 1) / _nPageChCount);
+    return info;
+}
+
+void GameData::PassChapter(const std::vector<int>& nUseCoins, int xinNum, OnDone onFinish) {
+    // Coin numbers come from the board's pieces; a wild one must not size the flag list.
+    constexpr int kMaxCoin = 1024;
+    int n = 0;
+    for (int k : nUseCoins) {
+        if (k < 1 || k > kMaxCoin)
+            ReportError("coin number " + std::to_string(k) + " out of range by PassChapter");
+        else
+            n = std::max(n, k);
+    }
+    std::vector<bool> flags(static_cast<size_t>(n), false);
+    for (int k : nUseCoins)
+        if (k >= 1 && k <= n) flags[static_cast<size_t>(k - 1)] = true;
+    std::string passInfo = encodeCoins(flags) + "|" + std::to_string(xinNum);
+    int chID = _nSelChID;
+    engine::Ref<GameData> self = engine::RefTo(this);
+    AddChPass(passInfo, [self, chID, passInfo, onFinish = std::move(onFinish)](const std::string&) {
+        if (!self) return;
+        self->StorePassInfo(chID, passInfo);
+        if (onFinish) onFinish();
+    });
+}
+
+void GameData::StorePassInfo(int nChID, const std::string& passInfo) {
+    if (nChID < 1) {
+        ReportError("pass of chapter " + std::to_string(nChID) + " not kept by PassChapter");
         return;
     }
-    _sender(szRequest);
+    // Appending to a shorter list would file the pass under another chapter: fill the gap.
+    if (static_cast<int>(_chPassInfo.size()) < nChID) _chPassInfo.resize(static_cast<size_t>(nChID));
+    _chPassInfo[static_cast<size_t>(nChID - 1)] = passInfo;
+    _hasPassInfo = true;
+}
+
+void GameData::GetChInfo(OnDone onFinish) {
+    engine::Ref<GameData> self = engine::RefTo(this);
+    Get(
+        QueryText::Format("Start/GetChapterInfo?userID={0}", {std::to_string(UserID())}),
+        [self, onFinish = std::move(onFinish)](const std::string& reply) {
+            if (!self) return;
+            if (!self->ParseChInfo(reply)) {
+                libCommon::CommTrace::Error("GetChInfo:bad chapter info reply");
+                return;
+            }
+            if (onFinish) onFinish();
+        },
+        [](const std::string& error) { libCommon::CommTrace::Error("GetChInfo:" + error); });
+}
+
+void GameData::AddChPass(const std::string& passInfo, std::function<void(const std::string&)> onFinsih) {
+    Get(QueryText::Format("Start/AddChPass?userID={0}&chID={1}&passInfo={2}",
+                          {std::to_string(UserID()), std::to_string(_nSelChID), passInfo}),
+        std::move(onFinsih), nullptr);
+}
+
+void GameData::AddChCount() {
+    Get(QueryText::Format("Start/AddChCount?userID={0}&chID={1}",
+                          {std::to_string(UserID()), std::to_string(_nSelChID)}),
+        nullptr, nullptr);
+}
+
+void GameData::AddAdRecord(const std::string& szSoltID, int nType) {
+    Get(QueryText::Format("Start/AddAdRecord?szSoltID={0}&nType={1}", {szSoltID, std::to_string(nType)}),
+        nullptr, nullptr);
+}
+
+void GameData::UserExit(OnDone onFinish) {
+    auto done = [onFinish = std::move(onFinish)](const std::string&) {
+        if (onFinish) onFinish();
+    };
+    Get(QueryText::Format("Start/UserExit?userID={0}", {std::to_string(UserID())}), done, done);
 }
 
 std::string GameData::encodeCoins(const std::vector<bool>& lisCoins) {

@@ -217,14 +217,7 @@ TEST_F(GameDataFixture, SelectionAndPageSizeOutOfRange) {
     gd->SetPageChCount(10);
 }
 
-TEST_F(GameDataFixture, ReportsPlaysThroughTheSender) {
-    std::vector<std::string> sent;
-    gd->AddChCount(); // no session yet: logged, dropped
-    gd->SetSender([&](const std::string& r) { sent.push_back(r); });
-    gd->SetUserID(77);
-    gd->SetSelChID(12);
-    gd->AddChCount();
-    EXPECT_EQ(sent, std::vector<std::string>{"Start/AddChCount?userID=77&chID=12"});
+TEST_F(GameDataFixture, AtLeastOneChapterPerPage) {
     gd->SetPageChCount(0);
     EXPECT_EQ(gd->PageChCount(), 1);
     EXPECT_EQ(errors.size(), 1u);

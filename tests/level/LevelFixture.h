@@ -216,6 +216,9 @@ protected:
         application.AddSystem(input);
         previousSink = engine::Log::SetSink([this](engine::LogLevel level, const std::string& m) {
             if (level == engine::LogLevel::Error) errors.push_back(m);
+            // Without a game server the game data drops its requests with this note.
+            static const std::string dropped = "no game server, not sent: ";
+            if (m.rfind(dropped, 0) == 0) sent.push_back(m.substr(dropped.size()));
         });
 
         templates = DefaultTemplates();
@@ -241,7 +244,6 @@ protected:
         engine::GameObject::Create("Chapter", &appGo->transform());
         app->RegObj<Chapter>([this](engine::Ref<Chapter> c) { chapter = c; });
         gameData = engine::RefTo(GameData::Instance());
-        gameData->SetSender([this](const std::string& req) { sent.push_back(req); });
     }
     ~LevelFixture() override {
         BaseObject::SetTemplateSource(nullptr);

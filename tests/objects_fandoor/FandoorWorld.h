@@ -116,7 +116,6 @@ public:
         engine::GameObject::Create("Chapter", &appGo->transform());
         app->RegObj<Chapter>([this](engine::Ref<Chapter> c) { chapter = c; });
         EXPECT_TRUE(chapter);
-        GameData::Instance()->SetSender([](const std::string&) {});
     }
     ~World() {
         runtime.reset();

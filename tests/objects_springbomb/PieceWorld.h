@@ -127,7 +127,6 @@ protected:
         chapter->gameObject()->AddComponent<TouchObject>();
 
         gameData = engine::RefTo(GameData::Instance());
-        gameData->SetSender([](const std::string&) {});
         colours = ContentTable<resmgr::TcolorsCfgSet>("TcolorsCfgSet");
         gameData->SetTcolorSet(colours);
 
