@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -143,10 +144,10 @@ void from_json(const nlohmann::json& j, AnimationCurve& curve) {
     for (const auto& k : j) {
         if (!k.is_array() || (k.size() != 2 && k.size() != 4))
             throw std::invalid_argument("a key is [time, value] or [time, value, in, out]");
-        Keyframe key{k.at(0).get<float>(), k.at(1).get<float>()};
+        Keyframe key{Json::FloatOrThrow(k.at(0)), Json::FloatOrThrow(k.at(1))};
         if (k.size() == 4) {
-            key.inTangent = k.at(2).get<float>();
-            key.outTangent = k.at(3).get<float>();
+            key.inTangent = Json::FloatOrThrow(k.at(2));
+            key.outTangent = Json::FloatOrThrow(k.at(3));
         } else {
             key.autoTangent = true;
         }

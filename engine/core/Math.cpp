@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Json.h"
+
 namespace engine {
 
 Quat QuatFromEuler(const Vec3& d) {
@@ -39,23 +41,28 @@ Vec3 EulerFromQuat(const Quat& q) {
 
 void to_json(nlohmann::json& j, const Color& c) { j = {c.r, c.g, c.b, c.a}; }
 void from_json(const nlohmann::json& j, Color& c) {
-    c.r = j.at(0).get<float>();
-    c.g = j.at(1).get<float>();
-    c.b = j.at(2).get<float>();
-    c.a = j.size() > 3 ? j.at(3).get<float>() : 1.0f;
+    c.r = Json::FloatOrThrow(j.at(0));
+    c.g = Json::FloatOrThrow(j.at(1));
+    c.b = Json::FloatOrThrow(j.at(2));
+    c.a = j.size() > 3 ? Json::FloatOrThrow(j.at(3)) : 1.0f;
 }
 
 } // namespace engine
 
 namespace glm {
+using engine::Json;
 void to_json(nlohmann::json& j, const vec2& v) { j = {v.x, v.y}; }
-void from_json(const nlohmann::json& j, vec2& v) { v = {j.at(0).get<float>(), j.at(1).get<float>()}; }
+void from_json(const nlohmann::json& j, vec2& v) {
+    v = {Json::FloatOrThrow(j.at(0)), Json::FloatOrThrow(j.at(1))};
+}
 void to_json(nlohmann::json& j, const vec3& v) { j = {v.x, v.y, v.z}; }
 void from_json(const nlohmann::json& j, vec3& v) {
-    v = {j.at(0).get<float>(), j.at(1).get<float>(), j.size() > 2 ? j.at(2).get<float>() : 0.0f};
+    v = {Json::FloatOrThrow(j.at(0)), Json::FloatOrThrow(j.at(1)),
+         j.size() > 2 ? Json::FloatOrThrow(j.at(2)) : 0.0f};
 }
 void to_json(nlohmann::json& j, const vec4& v) { j = {v.x, v.y, v.z, v.w}; }
 void from_json(const nlohmann::json& j, vec4& v) {
-    v = {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.at(3).get<float>()};
+    v = {Json::FloatOrThrow(j.at(0)), Json::FloatOrThrow(j.at(1)), Json::FloatOrThrow(j.at(2)),
+         Json::FloatOrThrow(j.at(3))};
 }
 } // namespace glm

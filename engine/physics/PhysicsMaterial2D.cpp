@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsMaterial2D.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -45,11 +46,12 @@ std::shared_ptr<PhysicsMaterial2D> PhysicsMaterial2D::FromJson(const nlohmann::j
     for (int i = 0; i < 2; ++i) {
         if (!data.contains(names[i])) continue;
         const auto& v = data[names[i]];
-        if (!v.is_number() || !(v.get<double>() >= 0.0)) {
+        auto value = Json::ToFloat(v);
+        if (!value || !(*value >= 0.0f)) {
             Log::Error(source + ": " + names[i] + " must be a number of at least 0, not " + v.dump());
             return nullptr;
         }
-        values[i] = v.get<float>();
+        values[i] = *value;
     }
     auto m = std::make_shared<PhysicsMaterial2D>(values[0], values[1]);
     m->setKey(source);
@@ -60,11 +62,8 @@ std::shared_ptr<PhysicsMaterial2D> PhysicsMaterial2D::FromJson(const nlohmann::j
 }
 
 std::shared_ptr<PhysicsMaterial2D> PhysicsMaterial2D::Parse(const std::string& text, const std::string& source) {
-    nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
-    if (data.is_discarded()) {
-        Log::Error(source + ": not valid JSON");
-        return nullptr;
-    }
+    nlohmann::json data = Json::Parse(text, source);
+    if (data.is_discarded()) return nullptr;
     return FromJson(data, source);
 }
 

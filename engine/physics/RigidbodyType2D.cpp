@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/core/Json.h"
+
 namespace engine {
 
 void to_json(nlohmann::json& j, const RigidbodyType2D& t) {
@@ -13,10 +15,11 @@ void to_json(nlohmann::json& j, const RigidbodyType2D& t) {
 }
 
 void from_json(const nlohmann::json& j, RigidbodyType2D& t) {
-    if (j.is_number_integer()) {
-        int v = j.get<int>();
-        if (v < 0 || v > 2) throw std::invalid_argument("body type " + std::to_string(v) + " is not 0, 1 or 2");
-        t = static_cast<RigidbodyType2D>(v);
+    if (j.is_number()) {
+        auto v = Json::ToInt<int>(j);
+        if (!v || *v < 0 || *v > 2)
+            throw std::invalid_argument("body type " + j.dump() + " is not 0, 1 or 2");
+        t = static_cast<RigidbodyType2D>(*v);
         return;
     }
     if (j.is_string()) {

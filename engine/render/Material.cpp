@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -41,7 +42,7 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& data, const s
     if (auto c = data.find("color"); c != data.end()) {
         if (!c->is_array() || c->size() < 3 || c->size() > 4) return fail("\"color\" is not [r, g, b(, a)]");
         for (auto& x : *c)
-            if (!x.is_number()) return fail("\"color\" is not [r, g, b(, a)]");
+            if (!Json::ToFloat(x)) return fail("\"color\" is not [r, g, b(, a)]");
         m->color = c->get<Color>();
     }
     if (auto b = data.find("blend"); b != data.end()) {
@@ -63,11 +64,8 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& data, const s
 
 std::shared_ptr<Material> Material::Parse(const std::string& text, const std::string& source,
                                           const TextureResolver& resolveTexture) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        Log::Error("material '" + source + "': not valid JSON");
-        return nullptr;
-    }
+    nlohmann::json j = Json::Parse(text, "material '" + source + "'");
+    if (j.is_discarded()) return nullptr;
     return FromJson(j, source, resolveTexture);
 }
 

@@ -1,7 +1,9 @@
 #include "engine/serialize/DataAsset.h"
 
 #include <map>
+#include <utility>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -17,7 +19,7 @@ void DataAsset::Add(const std::string& type, std::function<std::shared_ptr<DataA
 }
 
 std::shared_ptr<DataAsset> DataAsset::Parse(const std::string& text, const std::string& source) {
-    nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json data = Json::Parse(text, source);
     if (data.is_discarded() || !data.is_object()) {
         Log::Error(source + ": a data asset is a JSON object");
         return nullptr;
@@ -34,7 +36,7 @@ std::shared_ptr<DataAsset> DataAsset::Parse(const std::string& text, const std::
     }
     auto asset = factory->second();
     SerializeContext ctx(source);
-    FieldVisitor v(FieldVisitor::Mode::Read, data, ctx, type->get<std::string>());
+    FieldVisitor v(std::as_const(data), ctx, type->get<std::string>());
     asset->Reflect(v);
     return ctx.ok() ? asset : nullptr;
 }

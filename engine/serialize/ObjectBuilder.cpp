@@ -9,14 +9,29 @@ const char* kRectType = "RectTransform";
 
 template <class T>
 bool ReadTyped(const nlohmann::json& node, const char* key, T& out, bool (nlohmann::json::*check)() const) {
-    if (!node.contains(key)) return true;
-    if (!(node[key].*check)()) return false;
-    out = node[key].get<T>();
+    auto it = node.find(key);
+    if (it == node.end()) return true;
+    if (!((*it).*check)()) return false;
+    out = it->get<T>();
     return true;
+}
+
+const nlohmann::json* Member(const nlohmann::json& node, const char* key) {
+    auto it = node.find(key);
+    return it == node.end() ? nullptr : &*it;
 }
 } // namespace
 
 std::shared_ptr<GameObject> ObjectBuilder::Build(const nlohmann::json& node, const std::string& where) {
+    return Build(node, where, 0);
+}
+
+std::shared_ptr<GameObject> ObjectBuilder::Build(const nlohmann::json& node, const std::string& where,
+                                                 int depth) {
+    if (depth > kMaxDepth) {
+        ctx_.Fail(where, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        return nullptr;
+    }
     if (!node.is_object()) {
         ctx_.Fail(where.empty() ? "object" : where, "an object is a JSON object");
         return nullptr;
@@ -29,8 +44,9 @@ std::shared_ptr<GameObject> ObjectBuilder::Build(const nlohmann::json& node, con
     std::string here = where + name;
 
     std::shared_ptr<Transform> transform;
-    const char* transformKey = node.contains("rect") ? "rect" : "transform";
-    if (node.contains("rect")) {
+    const nlohmann::json* rect = Member(node, "rect");
+    const char* transformKey = rect ? "rect" : "transform";
+    if (rect) {
         transform = std::dynamic_pointer_cast<Transform>(ComponentRegistry::Create(kRectType));
         if (!transform) {
             ctx_.Fail(here + ".rect", "RectTransform is not registered");
@@ -38,22 +54,20 @@ std::shared_ptr<GameObject> ObjectBuilder::Build(const nlohmann::json& node, con
         }
     }
     auto go = GameObject::CreateDetached(name, transform);
-    if (node.contains(transformKey)) {
-        nlohmann::json data = node[transformKey];
-        if (!data.is_object()) ctx_.Fail(here + "." + transformKey, "must be an object");
-        FieldVisitor v(FieldVisitor::Mode::Read, data, ctx_, here + "." + transformKey);
+    if (const nlohmann::json* data = rect ? rect : Member(node, "transform")) {
+        if (!data->is_object()) ctx_.Fail(here + "." + transformKey, "must be an object");
+        FieldVisitor v(*data, ctx_, here + "." + transformKey);
         go->transform().Reflect(v);
     }
     if (!ReadHeader(node, *go, here)) return go;
-    if (node.contains("components")) ReadComponents(node["components"], *go, here);
-    if (node.contains("children")) {
-        const auto& kids = node["children"];
-        if (!kids.is_array()) {
+    if (const nlohmann::json* list = Member(node, "components")) ReadComponents(*list, *go, here);
+    if (const nlohmann::json* kids = Member(node, "children")) {
+        if (!kids->is_array()) {
             ctx_.Fail(here + ".children", "must be an array");
             return go;
         }
-        for (const auto& kid : kids)
-            if (auto child = Build(kid, here + "/")) child->SetParent(go.get(), false);
+        for (const auto& kid : *kids)
+            if (auto child = Build(kid, here + "/", depth + 1)) child->SetParent(go.get(), false);
     }
     return go;
 }
@@ -82,19 +96,19 @@ void ObjectBuilder::ReadComponents(const nlohmann::json& list, GameObject& go, c
     for (size_t i = 0; i < list.size(); ++i) {
         const auto& entry = list[i];
         std::string where = here + ".components[" + std::to_string(i) + "]";
-        if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
+        const nlohmann::json* typeName = entry.is_object() ? Member(entry, "type") : nullptr;
+        if (!typeName || !typeName->is_string()) {
             ctx_.Fail(where, "a component is an object with a string \"type\"");
             continue;
         }
-        std::string type = entry["type"].get<std::string>();
+        const std::string& type = typeName->get_ref<const std::string&>();
         auto c = ComponentRegistry::Create(type);
         if (!c) {
             ctx_.Fail(where, "unknown component type '" + type + "'");
             continue;
         }
         go.AddComponentInstance(c);
-        nlohmann::json fields = entry;
-        FieldVisitor v(FieldVisitor::Mode::Read, fields, ctx_, here + "." + type);
+        FieldVisitor v(entry, ctx_, here + "." + type);
         c->Reflect(v);
     }
 }

@@ -11,13 +11,19 @@ namespace engine {
 // context; a caller throws away a tree whose context is not ok().
 class ObjectBuilder {
 public:
+    // Far deeper than real content; every step down costs stack in the builder and in the
+    // engine's own walks over the tree.
+    static constexpr int kMaxDepth = 200;
+
     explicit ObjectBuilder(SerializeContext& ctx) : ctx_(ctx) {}
 
-    // A detached tree (no lifecycle calls yet); null when the node itself is unusable.
+    // A detached tree (no lifecycle calls yet); null when the node itself is unusable or its
+    // children nest deeper than kMaxDepth.
     std::shared_ptr<GameObject> Build(const nlohmann::json& node, const std::string& where = "");
     nlohmann::json Write(GameObject& object);
 
 private:
+    std::shared_ptr<GameObject> Build(const nlohmann::json& node, const std::string& where, int depth);
     bool ReadHeader(const nlohmann::json& node, GameObject& go, const std::string& where);
     void ReadComponents(const nlohmann::json& list, GameObject& go, const std::string& where);
 

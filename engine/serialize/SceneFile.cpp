@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/serialize/ObjectBuilder.h"
@@ -23,7 +24,7 @@ bool SceneFile::Load(const std::string& path, Scene& into, const SerializeContex
     }
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json data = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json data = Json::Parse(text.str(), path);
     if (data.is_discarded() || !data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
         Log::Error(path + ": not a scene (expected {\"objects\": [...]})");
         return false;

@@ -1,15 +1,13 @@
 #include "engine/serialize/Template.h"
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 
 std::shared_ptr<Template> Template::Parse(const std::string& text, const std::string& source) {
-    nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
-    if (data.is_discarded()) {
-        Log::Error(source + ": not valid JSON");
-        return nullptr;
-    }
+    nlohmann::json data = Json::Parse(text, source);
+    if (data.is_discarded()) return nullptr;
     return FromJson(std::move(data), source);
 }
 

@@ -25,8 +25,10 @@ int OriginCount(Image::FillMethod m) {
 // Names or numbers, as people write them in templates.
 template <class E>
 bool ReadEnum(const nlohmann::json& j, std::initializer_list<std::pair<const char*, int>> names, E& out) {
-    if (j.is_number_integer()) {
-        int n = j.get<int>();
+    if (j.is_number()) {
+        auto read = Json::ToInt<int>(j);
+        if (!read) return false;
+        int n = *read;
         for (auto& [name, value] : names)
             if (value == n) {
                 out = static_cast<E>(n);

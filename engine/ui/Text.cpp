@@ -106,8 +106,8 @@ void Text::Reflect(FieldVisitor& v) {
     setFontSize(size);
     setLineSpacing(spacing);
     bool known = false;
-    if (align.is_number_integer() && align.get<int>() >= 0 && align.get<int>() < 9) {
-        alignment_ = static_cast<Alignment>(align.get<int>());
+    if (auto n = Json::ToInt<int>(align); n && *n >= 0 && *n < 9) {
+        alignment_ = static_cast<Alignment>(*n);
         known = true;
     } else if (align.is_string()) {
         for (int i = 0; i < 9; ++i)

@@ -21,20 +21,28 @@ void ChapterCfg::Reflect(engine::FieldVisitor& v) {
         v("dataSet", dataSet);
         return;
     }
-    // Records are read one by one, so that one broken record costs only itself.
-    nlohmann::json raw = nlohmann::json::array();
-    v("dataSet", raw);
-    if (!raw.is_array()) {
+    const nlohmann::json* raw = v.Find("dataSet");
+    if (!raw) return;
+    if (!raw->is_array()) {
         engine::Log::Error(v.context().source() + ": dataSet is not a list of records");
         return;
     }
+    // Records are read one by one, so that one broken record costs only itself.
     dataSet.clear();
-    for (size_t i = 0; i < raw.size(); ++i) {
-        try {
-            dataSet.push_back(raw[i].get<ChapterData>());
-        } catch (const std::exception& e) {
-            engine::Log::Error(v.context().source() + ": record " + std::to_string(i) +
-                               " skipped: " + e.what());
+    dataSet.reserve(raw->size());
+    for (size_t i = 0; i < raw->size(); ++i) {
+        std::string where = "record " + std::to_string(i);
+        engine::SerializeContext ctx(v.context().source());
+        ChapterData d;
+        if ((*raw)[i].is_object()) {
+            engine::FieldVisitor fields((*raw)[i], ctx, where);
+            d.Reflect(fields);
+        } else {
+            ctx.Fail(where, "a record is a JSON object");
         }
+        if (ctx.ok())
+            dataSet.push_back(std::move(d));
+        else
+            engine::Log::Error(v.context().source() + ": " + where + " skipped");
     }
 }

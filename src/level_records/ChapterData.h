@@ -1,6 +1,9 @@
 #pragma once
-#include <nlohmann/json.hpp>
 #include <string>
+
+namespace engine {
+class FieldVisitor;
+}
 
 // One placed object of a chapter.
 struct ChapterData {
@@ -13,6 +16,6 @@ struct ChapterData {
     float fYRotation = 0; // degrees about y; 180 shows the piece mirrored
     bool bHelpObj = false;
     std::string szParams;
+
+    void Reflect(engine::FieldVisitor& v);
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ChapterData, nType, szName, nShape, fXPos, fYPos, fXScale,
-                                                fYScale, fRotation, fYRotation, bHelpObj, szParams)

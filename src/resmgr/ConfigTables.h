@@ -13,8 +13,14 @@ namespace resmgr {
 
 struct GameCfg {
     float boxW = 0, boxH = 0, ballR = 0, moveSizeX = 0;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("boxW", boxW);
+        v("boxH", boxH);
+        v("ballR", ballR);
+        v("moveSizeX", moveSizeX);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameCfg, boxW, boxH, ballR, moveSizeX)
 
 struct AdConfig {
     std::string szAppID, szName;
@@ -22,10 +28,22 @@ struct AdConfig {
     std::string szUserID;
     bool bCanUseLocation = false, bCanReadAppList = false, bCanUsePhoneState = false, bCanUseWifiState = false,
          bCanUseWriteExternal = false, bMainThID = false, bshowDcDlg = false, bRecordEvent = false;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("szAppID", szAppID);
+        v("szName", szName);
+        v("bIsDebug", bIsDebug);
+        v("szUserID", szUserID);
+        v("bCanUseLocation", bCanUseLocation);
+        v("bCanReadAppList", bCanReadAppList);
+        v("bCanUsePhoneState", bCanUsePhoneState);
+        v("bCanUseWifiState", bCanUseWifiState);
+        v("bCanUseWriteExternal", bCanUseWriteExternal);
+        v("bMainThID", bMainThID);
+        v("bshowDcDlg", bshowDcDlg);
+        v("bRecordEvent", bRecordEvent);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdConfig, szAppID, szName, bIsDebug, szUserID, bCanUseLocation,
-                                                bCanReadAppList, bCanUsePhoneState, bCanUseWifiState,
-                                                bCanUseWriteExternal, bMainThID, bshowDcDlg, bRecordEvent)
 
 struct AdTypeConfig {
     int nAdKey = 0;
@@ -33,45 +51,83 @@ struct AdTypeConfig {
     std::string szTitle;
     bool autoload = false;
     std::string szName, nSlotID, szParam;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("nAdKey", nAdKey);
+        v("nType", nType);
+        v("szTitle", szTitle);
+        v("autoload", autoload);
+        v("szName", szName);
+        v("nSlotID", nSlotID);
+        v("szParam", szParam);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AdTypeConfig, nAdKey, nType, szTitle, autoload, szName, nSlotID,
-                                                szParam)
 
 struct AttainmentCfg {
     int id = 0;
     float value = 0;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("id", id);
+        v("value", value);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AttainmentCfg, id, value)
 
 struct BadgeCfg {
     int id = 0;
     float value = 0;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("id", id);
+        v("value", value);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(BadgeCfg, id, value)
 
 struct PageNameCfg {
     int id = 0;
     std::string value;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("id", id);
+        v("value", value);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PageNameCfg, id, value)
 
 struct StrengthConfig {
     int showNum = 0, totalNum = 0, showCh = 0;
     std::string notes;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("showNum", showNum);
+        v("totalNum", totalNum);
+        v("showCh", showCh);
+        v("notes", notes);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StrengthConfig, showNum, totalNum, showCh, notes)
 
 struct TcolorsCfg {
     uint16_t id = 0, colorR = 0, colorG = 0, colorB = 0;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("id", id);
+        v("colorR", colorR);
+        v("colorG", colorG);
+        v("colorB", colorB);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TcolorsCfg, id, colorR, colorG, colorB)
 
 struct colliderCfg {
     uint16_t collider = 0;
     uint16_t nType = 0; // 1 box, 2 circle, 3 polygon
     std::string szParam, szNote;
+
+    void Reflect(engine::FieldVisitor& v) {
+        v("collider", collider);
+        v("nType", nType);
+        v("szParam", szParam);
+        v("szNote", szNote);
+    }
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(colliderCfg, collider, nType, szParam, szNote)
 
 // A keyed table: DoMap builds the index (emptying it first); Find looks a key up in it.
 template <class K, class T, K T::*Key>

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/bundle/AssetPath.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/io/FileIO.h"
 #include "engine/io/Paths.h"
@@ -380,8 +381,9 @@ void ResLoader::DecodeBytes(const std::string& ext, const std::string& key, std:
         std::string text = AsText(bytes);
         // Physics materials are engine assets of their own; every other data asset goes by "$type".
         if (text.find("\"PhysicsMaterial2D\"") != std::string::npos) {
-            nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
-            if (data.is_object() && data.value("$type", "") == "PhysicsMaterial2D") {
+            nlohmann::json data = engine::Json::Parse(text, key);
+            auto type = data.is_object() ? data.find("$type") : data.end();
+            if (data.is_object() && type != data.end() && *type == "PhysicsMaterial2D") {
                 done(keyed(engine::PhysicsMaterial2D::FromJson(data, key)));
                 return;
             }
@@ -448,7 +450,7 @@ void ResLoader::ResolveTemplate(std::shared_ptr<engine::Template> tpl, SharpFunc
 }
 
 void ResLoader::ResolveMaterial(const std::string& key, std::string text, SharpFunc done) {
-    nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json data = engine::Json::Parse(text, key);
     if (data.is_discarded()) {
         engine::Log::Error(key + ": a material is JSON");
         done(nullptr);
@@ -576,10 +578,10 @@ void ResLoader::LoadDirObjects(const std::string& szDir, enResType ert, OnMap<en
                 if (szDir.empty() || n.find(lower) != std::string::npos) names.push_back(n);
             auto results = std::make_shared<std::vector<ObjectPtr>>(names.size());
             auto left = std::make_shared<size_t>(names.size() + 1);
-            auto finish = [names, results, onFinish] {
+            auto finish = [names, results, onFinish, ert] {
                 auto map = std::make_shared<ResMap<engine::Object>>();
                 for (size_t i = 0; i < names.size(); ++i)
-                    if ((*results)[i]) map->Add(names[i], (*results)[i]);
+                    if ((*results)[i]) map->Add(DirKey(ert, names[i]), (*results)[i]);
                 onFinish(map);
             };
             for (size_t i = 0; i < names.size(); ++i) {
@@ -724,8 +726,34 @@ std::string ResLoader::CfgKey(const std::string& typeName) {
     return dot == std::string::npos ? typeName : typeName.substr(dot + 1);
 }
 
+std::string ResLoader::DirKey(enResType ert, const std::string& listedName) {
+    std::string key = engine::AssetPath::Lower(listedName);
+    const std::string kind = engine::AssetPath::Lower(ResTypeName::name(ert)) + "/";
+    for (const std::string& root : {ResConfig::updatedir, ResConfig::resdir}) {
+        const std::string prefix = "assets/" + root + "/" + kind;
+        if (kind.size() > 1 && key.rfind(prefix, 0) == 0) {
+            key.erase(0, prefix.size());
+            break;
+        }
+    }
+    size_t dot = key.rfind('.');
+    if (dot != std::string::npos && key.find('/', dot) == std::string::npos) key.erase(dot);
+    return key;
+}
+
 std::shared_ptr<engine::DataAsset> ResLoader::ReadCfgData(const std::string& key) {
-    if (ResConfig::_bIsLoaclMode || !_cfgAB) return nullptr;
+    if (ResConfig::_bIsLoaclMode) {
+        // Tables are loose files in development, like every other kind.
+        const std::string path =
+            ResConfig::szRootPath() + ResTypeName::name(ERT_Config) + "/" + key + ".asset";
+        auto text = engine::FileIO::ReadAllText(path);
+        if (!text) {
+            engine::Log::Error("no config table " + key + " at " + path + " by LoadCfg");
+            return nullptr;
+        }
+        return engine::DataAsset::Parse(*text, path);
+    }
+    if (!_cfgAB) return nullptr;
     std::string full = _cfgAB->Find(key, engine::AssetType::DataAsset);
     if (full.empty()) {
         engine::Log::Error("no config table " + key + " in " + _cfgAB->source() + " by LoadCfg");

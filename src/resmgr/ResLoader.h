@@ -108,8 +108,9 @@ public:
 
     // --- directory and list loads --------------------------------------------------------------
     // Every asset of the folder's bundle (bundle szDir cut at its first "/", "main" for "") whose
-    // listed name contains szDir in lower case, decoded as T and keyed by the listed name, in the
-    // bundle's order; entries that are not a T are left out. None when the bundle is missing.
+    // listed name contains szDir in lower case, decoded as T and keyed by its short name (DirKey),
+    // in the bundle's order; entries that are not a T are left out. None when the bundle is
+    // missing. Local mode reads the loose files of the folder under the same keys.
     template <class T> void loadDir(const std::string& szDir, enResType ert, OnMap<T> onFinish);
     template <class T> void loadDirList(const std::string& szDir, enResType ert, OnList<T> onFinish);
     void loadSeque(const std::string& szDir, OnList<engine::Texture> onFinish);
@@ -133,11 +134,16 @@ public:
     // runs either way.
     void ReadCfgLoader(std::function<void()> onFinish);
     // The table of class T (its asset is named after the class, without a namespace), read once
-    // and cached. None (and not cached) before ReadCfgLoader has opened the bundle, in local
-    // mode, when the asset is missing, or when it holds another "$type" (logged).
+    // and cached; local mode reads the loose file config/<name>.asset. None (and not cached)
+    // before ReadCfgLoader has opened the bundle, when the asset is missing, or when it holds
+    // another "$type" (logged).
     template <class T> std::shared_ptr<T> LoadCfg();
     // The cache key of a table class: its type name without everything up to the first ".".
     static std::string CfgKey(const std::string& typeName);
+    // The key of a directory load's entry: the listed name in lower case, without the content
+    // folders "assets/resfile[/update]/<kind folder>/" and without its extension
+    // ("assets/resfile/image/imgres/mainpage/mainbk.png" → "imgres/mainpage/mainbk").
+    static std::string DirKey(enResType ert, const std::string& listedName);
 
     // --- URL loads -----------------------------------------------------------------------------
     void LoadWWWScript(const std::string& szUrl, OnText onFinish);

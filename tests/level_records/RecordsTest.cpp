@@ -96,6 +96,52 @@ TEST(ChapterCfg, ReadsRecordsWithDefaultsAndSkipsBrokenOnes) {
     EXPECT_EQ(ch->Item(0).fXScale, 1);
     EXPECT_EQ(ch->Item(0).szParams, "ballNum:1");
     EXPECT_EQ(ch->Item(1).fXPos, -2.5f);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("ch0003.asset: record 1 skipped"), std::string::npos) << errors[0];
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("ch0003.asset: record 1.fXPos: wrong type"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("ch0003.asset: record 1 skipped"), std::string::npos) << errors[1];
+}
+
+TEST(ChapterCfg, NumbersThatDoNotFitKeepTheirDefaults) {
+    engine::DataAsset::Register<ChapterCfg>();
+    std::vector<std::string> errors;
+    auto previous =
+        engine::Log::SetSink([&](engine::LogLevel, const std::string& m) { errors.push_back(m); });
+    auto ch = engine::DataAsset::ParseAs<ChapterCfg>(
+        R"({"$type":"ChapterCfg","id":1e30,"fWidthAdd":-1e300,"dataSet":[
+            {"nType":1e30,"nShape":-1e30,"fXPos":1e39,"szName":"a"},
+            {"nType":2.5,"nShape":4294967297,"fYScale":2,"szName":"b"}]})",
+        "ch0004.asset");
+    engine::Log::SetSink(previous);
+    ASSERT_TRUE(ch) << "numbers that do not fit cost only their fields";
+    EXPECT_EQ(ch->id, 0);
+    EXPECT_EQ(ch->fWidthAdd, 0);
+    ASSERT_EQ(ch->dataSet.size(), 2u);
+    EXPECT_EQ(ch->Item(0).nType, 0);
+    EXPECT_EQ(ch->Item(0).nShape, 0);
+    EXPECT_EQ(ch->Item(0).fXPos, 0);
+    EXPECT_EQ(ch->Item(0).szName, "a");
+    EXPECT_EQ(ch->Item(1).nType, 0);
+    EXPECT_EQ(ch->Item(1).nShape, 0);
+    EXPECT_EQ(ch->Item(1).fYScale, 2);
+    std::vector<std::string> named;
+    for (const auto& e : errors)
+        for (const char* field : {"ChapterCfg.id", "ChapterCfg.fWidthAdd", "record 0.nType",
+                                  "record 0.nShape", "record 0.fXPos", "record 1.nType", "record 1.nShape"})
+            if (e.find(std::string("ch0004.asset: ") + field + ": ") != std::string::npos)
+                named.push_back(field);
+    EXPECT_EQ(named.size(), 7u) << "every field is named once";
+    EXPECT_EQ(errors.size(), 7u);
+}
+
+TEST(ChapterCfg, DeeplyNestedRecordsAreRefused) {
+    engine::DataAsset::Register<ChapterCfg>();
+    std::vector<std::string> errors;
+    auto previous = engine::Log::SetSink([&](engine::LogLevel, const std::string& m) { errors.push_back(m); });
+    std::string deep = R"({"$type":"ChapterCfg","id":5,"dataSet":)" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}";
+    auto ch = engine::DataAsset::ParseAs<ChapterCfg>(deep, "ch0005.asset");
+    engine::Log::SetSink(previous);
+    EXPECT_FALSE(ch);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("ch0005.asset: nested deeper than"), std::string::npos) << errors[0];
 }

@@ -106,6 +106,33 @@ TEST(ConfigTables, BadAssetsAreRefusedWithTheirSource) {
     }
 }
 
+TEST(ConfigTables, RowNumbersThatDoNotFitKeepTheirDefaults) {
+    RegisterConfigTables();
+    ErrorLog log;
+    auto tc = engine::DataAsset::ParseAs<TcolorsCfgSet>(
+        R"({"$type":"TcolorsCfgSet","dataSet":[{"id":1,"colorR":70000,"colorG":-1,"colorB":255},
+            {"id":1.5,"colorR":1e30,"colorG":12.0}]})",
+        "tc.asset");
+    ASSERT_TRUE(tc);
+    ASSERT_EQ(tc->Count(), 2);
+    EXPECT_EQ((*tc)[0].colorR, 0);
+    EXPECT_EQ((*tc)[0].colorG, 0);
+    EXPECT_EQ((*tc)[0].colorB, 255);
+    EXPECT_EQ((*tc)[1].id, 0);
+    EXPECT_EQ((*tc)[1].colorR, 0);
+    EXPECT_EQ((*tc)[1].colorG, 12);
+    for (const char* field : {"dataSet[0].colorR", "dataSet[0].colorG", "dataSet[1].id", "dataSet[1].colorR"})
+        EXPECT_TRUE(log.Has(std::string("tc.asset: TcolorsCfgSet.") + field + ": ")) << field;
+    EXPECT_EQ(log.errors.size(), 4u);
+
+    auto ads = engine::DataAsset::ParseAs<AdTypeConfigSet>(
+        R"({"$type":"AdTypeConfigSet","dataSet":[{"nAdKey":-1e30,"nType":1,"nSlotID":"s"}]})", "ad.asset");
+    ASSERT_TRUE(ads);
+    ads->DoMap();
+    ASSERT_TRUE(ads->Find(0));
+    EXPECT_EQ(ads->Find(0)->nSlotID, "s");
+}
+
 TEST(BuiltinAssets, VersionAndUserConfigLoadOnceAndRetryWhenMissing) {
     TempDir dir;
     engine::Paths::SetResourcesFolder(dir.path.string());

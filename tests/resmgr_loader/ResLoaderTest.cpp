@@ -238,6 +238,69 @@ TEST_F(LoaderTest, DirectoryLoadsKeepTheFolderOfTheirBundle) {
     EXPECT_TRUE(log.Has("OnLoadAsset--->>>2_nowhere_0.ab"));
 }
 
+// Keys of a directory load, as the home screen looks its pictures up.
+std::set<std::string> DirKeys(engine::Application& app, ResLoader* loader, const std::string& dir) {
+    std::set<std::string> keys;
+    bool done = false;
+    loader->loadDir<engine::Texture>(dir, ERT_Image, [&](std::shared_ptr<const ResMap<engine::Texture>> m) {
+        if (m)
+            for (const auto& [key, tex] : *m)
+                if (tex) keys.insert(key);
+        done = true;
+    });
+    EXPECT_TRUE(RunUntil(
+        app, [&] { return done; }, 60));
+    return keys;
+}
+
+TEST_F(LoaderTest, DirectoryLoadsGiveTheSameShortKeysPackagedAndLocal) {
+    const std::set<std::string> expected = {"imgres/mainpage/btn", "imgres/mainpage/mainbk"};
+    EXPECT_EQ(DirKeys(*app, loader, "imgres/mainPage"), expected) << "packaged";
+
+    const fs::path local = dirs.root / "local";
+    const fs::path folder = local / "resfile" / "image" / "imgres" / "mainPage";
+    fs::create_directories(folder);
+    WriteFile(folder / "mainbk.png", MakePng(4, 2, 255, 0, 0));
+    WriteFile(folder / "btn.png", MakePng(2, 2, 0, 255, 0));
+    WriteFile(folder / "btn.png.meta", Bytes("editor data"));
+    ResConfig::SetDataPath(local.string());
+    ResConfig::_bIsLoaclMode = true;
+    EXPECT_EQ(DirKeys(*app, loader, "imgres/mainPage"), expected) << "local";
+
+    struct Case {
+        enResType ert;
+        const char* listed;
+        const char* key;
+    } cases[] = {
+        {ERT_Image, "assets/resfile/image/imgres/mainPage/mainbk.png", "imgres/mainpage/mainbk"},
+        {ERT_Image, "assets/resfile/update/image/ball/ball1.png", "ball/ball1"},
+        {ERT_Prefabs, "assets/resfile/prefabs/mainPage/page.prefab", "mainpage/page"},
+        {ERT_Prefabs, "assets/resfile/image/x.png", "assets/resfile/image/x"},
+        {ERT_Image, "assets/resfile/image/a.b/c", "a.b/c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResLoader::DirKey(c.ert, c.listed), c.key) << c.listed;
+}
+
+TEST_F(LoaderTest, LocalModeReadsTablesAsLooseFiles) {
+    const fs::path local = dirs.root / "local";
+    fs::create_directories(local / "resfile" / "config");
+    WriteFile(local / "resfile" / "config" / "PageNameCfgSet.asset",
+              Bytes(R"({"$type":"PageNameCfgSet","dataSet":[{"id":0,"value":"本地"}]})"));
+    ResConfig::SetDataPath(local.string());
+    ResConfig::_bIsLoaclMode = true;
+    bool opened = false;
+    loader->ReadCfgLoader([&] { opened = true; });
+    EXPECT_TRUE(opened) << "nothing to open in local mode";
+    auto table = loader->LoadCfg<PageNameCfgSet>();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->Count(), 1);
+    EXPECT_EQ((*table)[0].value, "本地");
+    EXPECT_EQ(loader->LoadCfg<PageNameCfgSet>(), table) << "cached";
+    EXPECT_FALSE(loader->LoadCfg<StrengthConfigSet>());
+    EXPECT_TRUE(log.Has("no config table StrengthConfigSet at " + (local / "resfile/config").string()));
+}
+
 TEST_F(LoaderTest, TemplatesArriveWithTheirAssetsAndInstancesSitAtTheParentsOrigin) {
     Started();
     auto parentObj = engine::GameObject::Create("parent");
