@@ -5,29 +5,17 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/RectTransform.h"
 #include "src/level/AppObject.h"
-#include "src/level/BaseMgr.h"
 
-// Base of a scene's application object: a registry of managers keyed by their type name
-// (T::kTypeName), registration of managers found below the application's object or made from
-// object templates, and the window hook the game-side managers open windows through (AppObject).
-//
-// Managers are components on scene objects that the scene owns; the registry holds Refs and is
-// never emptied, so an entry whose object was destroyed reads as none.
+class UIManager;
+
+// Base of a scene's application object: on top of what the layers below see of it (AppObject:
+// the manager registry, loader, picture service and window hook), registration of managers found
+// below the application's object or made from object templates, and the scene's window manager.
 class BaseApp : public AppObject {
 public:
     const char* TypeName() const override { return "BaseApp"; }
-
-    // Puts `mgr` under `szName`, replacing an entry of that name.
-    void AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr);
-
-    // The registered manager of class T (or a subclass); empty when none is registered under
-    // T's type name or the entry is of another class.
-    template <class T> engine::Ref<T> Get() const {
-        auto it = _mapMgr.find(T::kTypeName);
-        if (it == _mapMgr.end()) return {};
-        return it->second.template As<T>();
-    }
 
     // Finds (at `path` below this object, default T's type name) or makes the manager T, registers
     // it under T's type name and hands it to onFinish (which may be empty). A manager found below
@@ -53,6 +41,44 @@ public:
         });
     }
 
+    // The window manager (a UIManager, or the subclass M); empty until CreateUI has finished.
+    template <class M = UIManager> engine::Ref<M> uiMgr() const { return _uiMgr.template As<M>(); }
+    void setUiMgr(engine::Ref<BaseMgr> mgr) { _uiMgr = std::move(mgr); }
+
+    // Makes the window manager T (a UIManager subclass) a full-size child of tsParentUI (or of
+    // the object at the root path `path`), takes it as uiMgr and hands it to onFinish. A path
+    // that names no object hands over none.
+    template <class T>
+    void CreateUI(std::function<void(engine::Ref<T>)> onFinish, engine::Transform* tsParentUI,
+                  const std::string& path) {
+        if (!tsParentUI) {
+            engine::GameObject* found = engine::GameObject::FindByPath(path);
+            if (!found) {
+                if (onFinish) onFinish({});
+                return;
+            }
+            tsParentUI = &found->transform();
+        }
+        engine::Ref<BaseApp> self = engine::RefTo(this);
+        RegObj<T>(
+            [self, onFinish](engine::Ref<T> mgr) {
+                if (!self) return;
+                if (auto* rect = dynamic_cast<engine::RectTransform*>(&mgr->gameObject()->transform())) {
+                    rect->setAnchors({0, 0}, {1, 1});
+                    rect->setSizeDelta({0, 0});
+                }
+                self->_uiMgr = mgr;
+                if (onFinish) onFinish(mgr);
+            },
+            "", tsParentUI);
+    }
+
+    // The window of class T from the window manager; empty while there is none.
+    template <class T, class M = UIManager> engine::Ref<T> GetUI() const {
+        engine::Ref<M> mgr = uiMgr<M>();
+        return mgr ? mgr->template GetUIWindow<T>() : engine::Ref<T>();
+    }
+
     // The base has no window manager: it logs and answers false. The play scene's application
     // object opens its windows here.
     bool OpenUI(const std::string& szWinName, float fTime) override;
@@ -63,7 +89,7 @@ protected:
     virtual void LoadObj(const std::string& path, engine::Transform* tsParent,
                          std::function<void(engine::Ref<engine::GameObject>)> onLoaded);
 
-    std::map<std::string, engine::Ref<BaseMgr>> _mapMgr;
+    engine::Ref<BaseMgr> _uiMgr;
 
 private:
     template <class T> static engine::Ref<T> TakeOrAdd(engine::GameObject* go) {
