@@ -4,6 +4,7 @@
 #include "engine/serialize/ComponentRegistry.h"
 #include "engine/serialize/DataAsset.h"
 #include "src/app/GameHome.h"
+#include "src/app/GameLoader.h"
 #include "src/app/Loading.h"
 #include "src/app/PlayMode.h"
 #include "src/level/RegisterLevelComponents.h"
@@ -21,6 +22,7 @@ void RegisterGameComponents() {
     RegisterObjectComponents();
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<PlayMode>();
+    engine::ComponentRegistry::Register<GameLoader>();
     engine::ComponentRegistry::Register<GameHome>();
     engine::ComponentRegistry::Register<MyScrollPage>();
     engine::ComponentRegistry::Register<AtmCard>();

@@ -157,7 +157,9 @@ void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
              " has no object GameApp for the play scene's application");
         return;
     }
-    if (!app->GetComponent<PlayMode>()) app->AddComponent<PlayMode>();
+    // The full game's play scene brings its own application object; until it does, this one plays.
+    const bool hasApp = _started ? bool(app->GetComponent<PlayMode>()) : bool(app->GetComponent<BaseApp>());
+    if (!hasApp) app->AddComponent<PlayMode>();
 }
 
 void PlayLauncher::Finish() {
