@@ -78,7 +78,11 @@ BENCHMARK(VersionFile2000x10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     engine::Log::SetMinLevel(engine::LogLevel::Warning);
-    gRoot = fs::temp_directory_path() / ("version_bench_" + std::to_string(::getpid()));
+    // Each comparison writes the cached version file (flushed to disk): in memory, so the figure
+    // measures the reading and comparing, not ten disk flushes against one.
+    const fs::path shm = "/dev/shm";
+    gRoot = (fs::is_directory(shm) ? shm : fs::temp_directory_path()) /
+            ("version_bench_" + std::to_string(::getpid()));
     fs::remove_all(gRoot);
     fs::create_directories(gRoot / "data" / "BundelRes");
     fs::create_directories(gRoot / "pack");

@@ -94,6 +94,12 @@ bool IsLasting(const std::string& line) {
 bool WriteJar(const std::string& path, const std::string& text) {
     std::string tmp = path + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        // A first run: the data folder itself may not be there yet.
+        size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) ::mkdir(path.substr(0, slash).c_str(), 0700);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0600) == 0;
     for (size_t done = 0; ok && done < text.size();) {

@@ -56,6 +56,11 @@ void VerFileData::Add(VerInfo info) {
         _lstEntries[it->second] = std::move(info);
 }
 
+void VerFileData::Reserve(size_t entries) {
+    _lstEntries.reserve(entries);
+    _index.reserve(entries);
+}
+
 const VerInfo* VerFileData::Find(const std::string& localName) const {
     auto it = _index.find(localName);
     return it == _index.end() ? nullptr : &_lstEntries[it->second];
@@ -162,6 +167,7 @@ bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out) {
     }
     VerFileData data;
     data.szVersion = std::move(version);
+    data.Reserve(lines.size() - 1);
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         VerInfo info;

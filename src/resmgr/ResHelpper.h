@@ -39,6 +39,7 @@ public:
     const std::vector<VerInfo>& lstEntries() const { return _lstEntries; }
     // Appends an entry, or puts it in the place of the entry with the same local file name.
     void Add(VerInfo info);
+    void Reserve(size_t entries);
     // The entry whose local file name is `localName`, or nullptr. Constant time: a server's file
     // may list tens of thousands of entries.
     const VerInfo* Find(const std::string& localName) const;

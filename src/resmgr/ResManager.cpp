@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/io/FileIO.h"
@@ -228,33 +227,39 @@ void ResManager::CompareWithPackage(std::shared_ptr<const VerFileData> svr, cons
 std::vector<VerInfo> ResManager::_CompareVerFile(const VerFileData& S, const std::vector<std::string>& L,
                                                  const std::string& P) {
     std::vector<VerInfo> down;
-    std::vector<std::pair<std::string, VerInfo>> local;
+    std::vector<std::pair<const std::string*, VerInfo>> local;
+    local.reserve(L.size());
     for (const std::string& line : L) {
         VerInfo v;
-        if (!line.empty() && ResHelpper::ParseVerLine(line, v)) local.emplace_back(line, v);
+        if (!line.empty() && ResHelpper::ParseVerLine(line, v)) local.emplace_back(&line, std::move(v));
     }
     // The version line is written even when nothing local counts: downloads append to this file,
     // and without it the next start would take the whole cache for another version's.
     std::string text = "version:" + S.szVersion + "\n";
-    std::unordered_set<std::string> taken;
+    const std::vector<VerInfo>& svr = S.lstEntries();
+    std::vector<char> taken(svr.size(), 0); // by position in S: decided by a local line
     if (!local.empty()) {
-        std::unordered_map<std::string, VerInfo> PK;
+        std::unordered_map<std::string, std::string> PK; // local file name -> MD5 text
         std::string vP;
         std::vector<std::string> packLines;
         SplitVersionText(P, vP, packLines);
+        PK.reserve(packLines.size());
         for (const std::string& line : packLines) {
             VerInfo v;
-            if (!line.empty() && ResHelpper::ParseVerLine(line, v)) PK[ResHelpper::GetLocalFileName(v)] = v;
+            if (!line.empty() && ResHelpper::ParseVerLine(line, v))
+                PK[ResHelpper::GetLocalFileName(v)] = std::move(v.szMd5);
         }
         for (const auto& [raw, l] : local) {
             const std::string n = ResHelpper::GetLocalFileName(l);
-            if (taken.count(n)) continue; // a repeated line: the first one decided
             const std::string c = CachePath(n);
             const VerInfo* s = S.Find(n);
             if (!s) {
                 if (engine::FileIO::Exists(c)) engine::FileIO::Delete(c);
                 continue;
             }
+            char& decided = taken[static_cast<size_t>(s - svr.data())];
+            if (decided) continue; // a repeated line: the first one decided
+            decided = 1;
             bool keep = false;
             if (s->szMd5 == l.szMd5) {
                 if (engine::FileIO::Exists(c)) {
@@ -263,20 +268,21 @@ std::vector<VerInfo> ResManager::_CompareVerFile(const VerFileData& S, const std
                     if (!keep) engine::Log::Info("teststeest:" + code + ",," + s->szCkCode);
                 } else {
                     auto pk = PK.find(n);
-                    keep = pk != PK.end() && pk->second.szMd5 == s->szMd5;
+                    keep = pk != PK.end() && pk->second == s->szMd5;
                 }
             }
-            if (keep)
-                text += raw + "\n";
-            else
+            if (keep) {
+                text += *raw;
+                text += '\n';
+            } else {
                 down.push_back(*s);
-            taken.insert(n);
+            }
         }
     }
     if (!engine::FileIO::WriteAllText(ResConfig::_pestVersionFile(), text))
         engine::Log::Error("cannot write the cached version file " + ResConfig::_pestVersionFile());
-    for (const VerInfo& e : S.lstEntries())
-        if (!taken.count(ResHelpper::GetLocalFileName(e))) down.push_back(e);
+    for (size_t i = 0; i < svr.size(); ++i)
+        if (!taken[i]) down.push_back(svr[i]);
     return down;
 }
 

@@ -71,6 +71,13 @@ TEST_F(CookieTest, TheJarKeepsLastingCookiesPrivatelyAcrossARestart) {
     EXPECT_EQ(Fetch("/echo"), "device=d1e2");
 }
 
+TEST_F(CookieTest, AJarInAFolderNotMadeYetIsWrittenThere) {
+    const std::string jar = dir / "data/cookies.txt";
+    ASSERT_TRUE(WebRequest::SetCookieJar(jar));
+    Fetch("/set");
+    EXPECT_TRUE(FileIO::Exists(jar));
+}
+
 TEST_F(CookieTest, TheJarIsNotSwappedUnderRunningRequests) {
     auto r = WebRequest::Get(server.url("/echo"));
     EXPECT_FALSE(WebRequest::SetCookieJar(dir / "other.txt"));
