@@ -40,6 +40,14 @@ std::string Chr(int code) {
     return std::string(1, static_cast<char>(code));
 }
 
+// Chapters 1..cur-1 passed with 3 stars each.
+std::string AllPassedBefore(int cur) {
+    std::string info = std::to_string(cur) + ":";
+    for (int c = 1; c < cur; ++c)
+        info.append(c > 1 ? "_|3" : "|3");
+    return info;
+}
+
 TEST_F(GameDataFixture, CoinPartBothWays) {
     using Flags = std::vector<bool>;
     EXPECT_EQ(GameData::encodeCoins({true}), Chr(1));
@@ -102,10 +110,7 @@ TEST_F(GameDataFixture, BadgesAndAchievementLevel) {
     EXPECT_EQ(huiz, (std::vector<int>{1, 0, 0, 0, 0}));
 
     // Page 0 all 3 stars (grade 5), page 1 open with nothing (grade 1): 6/10 = 0.6 → level 2.
-    std::string info = "11:";
-    for (int i = 0; i < 10; ++i)
-        info += (i ? "_" : "") + std::string("|3");
-    ASSERT_TRUE(gd->ParseChInfo(info));
+    ASSERT_TRUE(gd->ParseChInfo(AllPassedBefore(11)));
     EXPECT_EQ(gd->GetCurPage(), 1);
     EXPECT_EQ(gd->GetAttainment(huiz), 2);
     EXPECT_EQ(huiz, (std::vector<int>{1, 0, 0, 0, 1}));
@@ -119,14 +124,6 @@ TEST_F(GameDataFixture, BadgesAndAchievementLevel) {
     Chapters(20);
     ASSERT_TRUE(gd->ParseChInfo("21:"));
     EXPECT_EQ(gd->GetCurPage(), 1);
-}
-
-// Chapters 1..cur-1 passed with 3 stars each.
-std::string AllPassedBefore(int cur) {
-    std::string info = std::to_string(cur) + ":";
-    for (int c = 1; c < cur; ++c)
-        info += (c > 1 ? "_" : "") + std::string("|3");
-    return info;
 }
 
 TEST_F(GameDataFixture, LastChapterOfAPageStaysOnThatPage) {

@@ -133,8 +133,8 @@ TEST(ChapterCfg, DeeplyNestedRecordsAreRefused) {
     engine::DataAsset::Register<ChapterCfg>();
     std::vector<std::string> errors;
     auto previous = engine::Log::SetSink([&](engine::LogLevel, const std::string& m) { errors.push_back(m); });
-    std::string deep = R"({"$type":"ChapterCfg","id":5,"dataSet":)" + std::string(100000, '[') +
-                       std::string(100000, ']') + "}";
+    std::string deep = R"({"$type":"ChapterCfg","id":5,"dataSet":)";
+    deep.append(100000, '[').append(100000, ']').append("}");
     auto ch = engine::DataAsset::ParseAs<ChapterCfg>(deep, "ch0005.asset");
     engine::Log::SetSink(previous);
     EXPECT_FALSE(ch);
