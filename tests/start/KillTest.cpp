@@ -80,7 +80,7 @@ TEST(KillTest, TheNextStartAfterAKillMidWriteReadsAConsistentDatabase) {
 
         GameRun next = RunGame(dir, "--frames 400");
         ASSERT_EQ(next.code, 0) << next.Describe();
-        EXPECT_FALSE(next.Has("window opened")) << "the kept login still holds\n" << next.Describe();
+        EXPECT_FALSE(LoginScreenOpened(next)) << "the kept login still holds\n" << next.Describe();
         const auto inits = Requests(next, "request answered", "Start/Init");
         ASSERT_EQ(inits.size(), 1u) << next.Describe();
         EXPECT_EQ(inits[0]["status"], 200) << next.Describe();

@@ -65,6 +65,11 @@ inline std::vector<nlohmann::json> Requests(const GameRun& run, const std::strin
     return out;
 }
 
+// Whether the account layer's login screen was opened.
+inline bool LoginScreenOpened(const GameRun& run) {
+    return Count(run, "window opened", "window", "AccountLogin") > 0;
+}
+
 // The start handed over exactly once, and the scene it handed over to was loaded.
 inline bool HandedOver(const GameRun& run) {
     const auto h = run.Named("hand over");

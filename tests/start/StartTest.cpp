@@ -40,7 +40,7 @@ TEST(WholeStart, FirstRunLogsInAsGuestAndTheSecondKeepsTheLogin) {
 
     GameRun second = RunGame(dir, Frames(700));
     ASSERT_EQ(second.code, 0) << second.Describe();
-    EXPECT_FALSE(second.Has("window opened")) << second.Describe();
+    EXPECT_FALSE(LoginScreenOpened(second)) << second.Describe();
     EXPECT_EQ(Count(second, "login result", "code", 0), 1) << second.Describe();
     EXPECT_TRUE(HandedOver(second)) << second.Describe();
 }
@@ -74,7 +74,7 @@ TEST(WholeStart, EscapeQuitsDuringTheStartPicture) {
     ASSERT_EQ(run.code, 0) << run.Describe();
     ASSERT_FALSE(run.events.empty());
     EXPECT_LE(run.events.back().value("frame", 0), 32) << run.Describe();
-    EXPECT_FALSE(run.Has("window opened")) << run.Describe();
+    EXPECT_FALSE(LoginScreenOpened(run)) << run.Describe();
 }
 
 struct ServerStart : ::testing::Test {
