@@ -65,7 +65,7 @@ std::string ParseLine(const std::string& line, InputScriptEvent& ev) {
     }
     if (verb == "key") {
         ev.kind = K::Key;
-        if (args.size() != 1) return "key takes one of escape, lctrl, s";
+        if (args.size() != 1) return "key takes one of escape, lctrl, s, r, f11";
         std::string k = Lower(args[0]);
         if (k == "escape")
             ev.key = KeyCode::Escape;
@@ -73,8 +73,12 @@ std::string ParseLine(const std::string& line, InputScriptEvent& ev) {
             ev.key = KeyCode::LeftControl;
         else if (k == "s")
             ev.key = KeyCode::S;
+        else if (k == "r")
+            ev.key = KeyCode::R;
+        else if (k == "f11")
+            ev.key = KeyCode::F11;
         else
-            return "unknown key '" + args[0] + "' (escape, lctrl, s)";
+            return "unknown key '" + args[0] + "' (escape, lctrl, s, r, f11)";
         return "";
     }
     if (verb == "screenshot") {

@@ -34,6 +34,12 @@ bool KeyOf(SDL_Keycode sym, KeyCode& out) {
     case SDLK_s:
         out = KeyCode::S;
         return true;
+    case SDLK_r:
+        out = KeyCode::R;
+        return true;
+    case SDLK_F11:
+        out = KeyCode::F11;
+        return true;
     default:
         return false;
     }

@@ -7,7 +7,9 @@ enum class KeyCode {
     Escape,
     LeftControl,
     S,
+    R,   // restart the chapter (desktop)
+    F11, // fullscreen on and off (desktop)
 };
-constexpr int kKeyCodeCount = 3;
+constexpr int kKeyCodeCount = 5;
 
 } // namespace engine

@@ -6,7 +6,10 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/RectTransform.h"
 #include "src/app/BaseMgr.h"
+
+class UIManager;
 
 // Base of a scene's application object: a registry of managers keyed by their type name
 // (T::kTypeName), registration of managers found below the application's object or made from
@@ -57,6 +60,44 @@ public:
         });
     }
 
+    // The window manager (a UIManager, or the subclass M); empty until CreateUI has finished.
+    template <class M = UIManager> engine::Ref<M> uiMgr() const { return _uiMgr.template As<M>(); }
+    void setUiMgr(engine::Ref<BaseMgr> mgr) { _uiMgr = std::move(mgr); }
+
+    // Makes the window manager T (a UIManager subclass) a full-size child of tsParentUI (or of
+    // the object at the root path `path`), takes it as uiMgr and hands it to onFinish. A path
+    // that names no object hands over none.
+    template <class T>
+    void CreateUI(std::function<void(engine::Ref<T>)> onFinish, engine::Transform* tsParentUI,
+                  const std::string& path) {
+        if (!tsParentUI) {
+            engine::GameObject* found = engine::GameObject::FindByPath(path);
+            if (!found) {
+                if (onFinish) onFinish({});
+                return;
+            }
+            tsParentUI = &found->transform();
+        }
+        engine::Ref<BaseApp> self = engine::RefTo(this);
+        RegObj<T>(
+            [self, onFinish](engine::Ref<T> mgr) {
+                if (!self) return;
+                if (auto* rect = dynamic_cast<engine::RectTransform*>(&mgr->gameObject()->transform())) {
+                    rect->setAnchors({0, 0}, {1, 1});
+                    rect->setSizeDelta({0, 0});
+                }
+                self->_uiMgr = mgr;
+                if (onFinish) onFinish(mgr);
+            },
+            "", tsParentUI);
+    }
+
+    // The window of class T from the window manager; empty while there is none.
+    template <class T, class M = UIManager> engine::Ref<T> GetUI() const {
+        engine::Ref<M> mgr = uiMgr<M>();
+        return mgr ? mgr->template GetUIWindow<T>() : engine::Ref<T>();
+    }
+
     // Opens the window of this class name (the window registry's key) with a fade of `fTime`
     // seconds. The base has no window manager: it logs and answers false. The play scene's
     // application object opens its windows here; the chapter calls it for "UISucess".
@@ -69,6 +110,7 @@ protected:
                          std::function<void(engine::Ref<engine::GameObject>)> onLoaded);
 
     std::map<std::string, engine::Ref<BaseMgr>> _mapMgr;
+    engine::Ref<BaseMgr> _uiMgr;
 
 private:
     template <class T> static engine::Ref<T> TakeOrAdd(engine::GameObject* go) {

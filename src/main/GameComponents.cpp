@@ -3,9 +3,9 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/serialize/ComponentRegistry.h"
 #include "engine/serialize/DataAsset.h"
+#include "src/app/GameApp.h"
 #include "src/app/GameHome.h"
 #include "src/app/Loading.h"
-#include "src/app/PlayMode.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/objects/RegisterObjectComponents.h"
 #include "src/resmgr/ConfigTables.h"
@@ -14,13 +14,15 @@
 #include "src/ui/AtmCard.h"
 #include "src/ui/Attainment.h"
 #include "src/ui/MyScrollPage.h"
+#include "src/ui/RegisterWindowComponents.h"
 
 void RegisterGameComponents() {
     engine::Runtime::RegisterEngineComponents();
     RegisterLevelComponents();
     RegisterObjectComponents();
     engine::ComponentRegistry::Register<Loading>();
-    engine::ComponentRegistry::Register<PlayMode>();
+    engine::ComponentRegistry::Register<GameApp>();
+    RegisterWindowComponents();
     engine::ComponentRegistry::Register<GameHome>();
     engine::ComponentRegistry::Register<MyScrollPage>();
     engine::ComponentRegistry::Register<AtmCard>();

@@ -9,7 +9,7 @@
 #include "engine/io/FileIO.h"
 #include "engine/io/Paths.h"
 #include "engine/serialize/DataAsset.h"
-#include "src/app/PlayMode.h"
+#include "src/app/GameApp.h"
 #include "src/level/ChapterCfg.h"
 #include "src/progress/GameData.h"
 #include "src/resmgr/ConfigTables.h"
@@ -142,6 +142,8 @@ void PlayLauncher::OnChapter(std::shared_ptr<ChapterCfg> cfg) {
     }
     std::vector<std::shared_ptr<ChapterCfg>> list{cfg};
     gd->SetChList(&list);
+    // Without a server the chapter being tried counts as the furthest open one.
+    gd->ParseChInfo(std::to_string(cfg->id) + ":");
     gd->SetSelChID(cfg->id);
     engine::Application::Current().LoadScene(kSceneName);
 }
@@ -157,13 +159,12 @@ void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
              " has no object GameApp for the play scene's application");
         return;
     }
-    if (!app->GetComponent<PlayMode>()) app->AddComponent<PlayMode>();
+    if (!app->GetComponent<GameApp>()) app->AddComponent<GameApp>();
 }
 
 void PlayLauncher::Finish() {
     engine::GameObject* app = engine::GameObject::FindByPath("GameApp");
-    if (auto play = app ? app->GetComponent<PlayMode>() : engine::Ref<PlayMode>())
-        play->ReportState("stopped");
+    if (auto play = app ? app->GetComponent<GameApp>() : engine::Ref<GameApp>()) play->ReportState("stopped");
 }
 
 void PlayLauncher::Fail(const std::string& message) {

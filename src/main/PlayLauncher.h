@@ -13,7 +13,7 @@ class ResLoader;
 // package itself stands in for the resource server, so nothing is downloaded) or, in local mode,
 // on loose files; reads the chapter record through the loader (or from a file); hands it to the
 // game data as the only chapter and selects it; loads the play scene "GameScene" and puts the
-// play scene's application object (PlayMode) on its "GameApp" when the scene is there.
+// play scene's application object (GameApp) on its "GameApp" when the scene lacks it.
 //
 // Every scene load is reported to the event log as {"event":"scene loaded","scene":name}. A start
 // that cannot go on (no content, no such chapter, a scene without "GameApp") is logged, reported
@@ -38,7 +38,7 @@ public:
     // The start-up has already made the resource manager's loader: play chapter `chapter` with it.
     void PlayFrom(resmgr::ResLoader* loader, int chapter);
     // The run is over: reports {"event":"stopped",…} with how the play stands (see
-    // PlayMode::ReportState); nothing when the play scene never started.
+    // GameApp::ReportState); nothing when the play scene never started.
     void Finish();
 
     void OnSceneLoaded(engine::Scene& scene) override;

@@ -15,6 +15,14 @@ void Deliver(const HttpCall::OnText& callback, const std::string& text) {
     if (callback) callback(text);
 }
 
+// The request layer's reason may quote the URL it refused.
+std::string Masked(std::string why, const std::string& url, const std::string& masked) {
+    for (size_t at = why.find(url); !url.empty() && at != std::string::npos;
+         at = why.find(url, at + masked.size()))
+        why.replace(at, url.size(), masked);
+    return why;
+}
+
 } // namespace
 
 void HttpCall::Start(engine::Ref<engine::Object> owner, const std::string& base, const std::string& path,
@@ -36,7 +44,8 @@ void HttpCall::Start(engine::Ref<engine::Object> owner, const std::string& base,
         if (!request->isDone()) return engine::RoutineWait::NextFrame;
         engine::EventLog::Write("request answered", {{"path", shown}, {"status", request->responseCode()}});
         if (!request->succeeded()) {
-            std::string message = request->error() + ":[" + QueryText::MaskToken(request->url()) + "]";
+            std::string url = QueryText::MaskToken(request->url());
+            std::string message = Masked(request->error(), request->url(), url) + ":[" + url + "]";
             engine::Log::Error(message);
             Deliver(onError, message);
         } else {

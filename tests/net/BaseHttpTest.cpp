@@ -225,6 +225,12 @@ TEST_F(BaseHttpTest, AFailedRequestNamesItsUrlInBracketsWithTheTokenMasked) {
     ASSERT_TRUE(FramesUntil([&] { return !error.empty(); }));
     EXPECT_NE(error.find(":[" + closed + "Start/Init?tk=***&pf=]"), std::string::npos) << error;
 
+    // An address the request layer refuses outright, quoting it.
+    error.clear();
+    client->Create("nowhere/", tk, "", nullptr, [&](const std::string& e) { error = e; });
+    ASSERT_TRUE(FramesUntil([&] { return !error.empty(); }));
+    EXPECT_NE(error.find("nowhere/Start/Init?tk=***"), std::string::npos) << error;
+
     EXPECT_FALSE(LoggedAnywhere(secret));
     for (const auto& e : Events("request sent"))
         EXPECT_EQ(e.fields.dump().find(secret), std::string::npos) << e.fields.dump();
