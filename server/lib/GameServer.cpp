@@ -118,6 +118,9 @@ bool GameServer::Impl::Start(std::string& error) {
     int threads = options.threads;
     http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http->set_keep_alive_timeout(options.keepAliveSec);
+    // A reply goes out as two writes (head, then body); with Nagle the body waits for the
+    // client's delayed ACK of the head, tens of milliseconds on every request.
+    http->set_tcp_nodelay(true);
     http->set_read_timeout(10, 0);
     http->set_write_timeout(10, 0);
     http->set_payload_max_length(64 * 1024); // only GET requests: a body is never needed
