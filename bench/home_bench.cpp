@@ -1,8 +1,9 @@
 // home_build_ratio: building the home screen of 3 pages of 10 chapters with GameHome::Create —
 // from images and templates already loaded to the first drawn frame (pages, buttons and their
 // looks, stars, badges and cups, dots, the page scroller) — against instantiating the same page
-// and dot templates 3 times in a plain loop and drawing one frame. Both draw headless in
-// software on the shipped home layout; the previous screen is cleared outside the timing.
+// and dot templates 3 times in a plain loop, placing them and giving the first page its badge and
+// cup, and drawing one frame. Both draw headless in software on the shipped home layout, showing
+// the first page; the previous screen is cleared outside the timing.
 //
 // Content comes from the loose files of content/ (local mode), found through BP_SOURCE_DIR in
 // the environment, else by walking up from the executable.
@@ -20,12 +21,16 @@
 #include "engine/io/FileIO.h"
 #include "engine/io/Paths.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/serialize/ComponentRegistry.h"
 #include "engine/serialize/DataAsset.h"
 #include "engine/serialize/Instantiate.h"
 #include "engine/serialize/Template.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "src/app/GameHome.h"
 #include "src/level/ChapterCfg.h"
 #include "src/progress/GameData.h"
@@ -96,7 +101,7 @@ struct HomeWorld {
         }
         gd->SetChList(&chapters);
         gd->ParseChInfo(info);
-        gd->SetSelChID(21);
+        gd->SetSelChID(7); // the first page is shown
 
         bool loaded = false;
         loader->loadDir<engine::Texture>("imgres/mainPage", resmgr::ERT_Image, [&](auto dir) {
@@ -119,6 +124,11 @@ struct HomeWorld {
             loader->loadImage(pd.szJbName, [&](auto) { ++pictures; });
         }
         Until([&] { return pictures == 6; });
+        // The first page's pictures, for the plain loop to show as the home screen does.
+        GameData::SPageData first = gd->GetPageData(0);
+        loader->loadSprite(first.szHzName, [&](std::shared_ptr<engine::Sprite> s) { badge = s; });
+        loader->loadSprite(first.szJbName, [&](std::shared_ptr<engine::Sprite> s) { cup = s; });
+        Until([&] { return badge && cup; });
 
         auto text = engine::FileIO::ReadAllText((SourceDir() / "content/scenes/GameMain.json").string());
         nlohmann::json scene = nlohmann::json::parse(text ? *text : std::string("{}"));
@@ -133,6 +143,7 @@ struct HomeWorld {
         home = engine::GameObject::FindByPath("Canvas/Home")->GetComponent<GameHome>();
         pages = engine::GameObject::FindByPath("Canvas/Home/Pages");
         nav = engine::GameObject::FindByPath("Canvas/Home/Nav");
+        scroll = engine::GameObject::FindByPath("Canvas/Home")->GetComponent<engine::ScrollRect>();
         Frame();
     }
     ~HomeWorld() {
@@ -162,6 +173,8 @@ struct HomeWorld {
     engine::Ref<GameHome> home;
     engine::GameObject* pages = nullptr;
     engine::GameObject* nav = nullptr;
+    engine::Ref<engine::ScrollRect> scroll;
+    std::shared_ptr<engine::Sprite> badge, cup;
 };
 
 HomeWorld& World() {
@@ -189,9 +202,14 @@ void BM_InstantiateTemplates(benchmark::State& state) {
         state.PauseTiming();
         w.Clear();
         state.ResumeTiming();
+        // Placed where the home screen puts them, so that the frame shows the same first page.
         for (int p = 0; p < 3; ++p) {
-            engine::Instantiate(*page, &w.pages->transform());
-            engine::Instantiate(*dot, &w.nav->transform());
+            auto pg = engine::Instantiate(*page, &w.pages->transform());
+            static_cast<engine::RectTransform&>(pg->transform()).setAnchoredPosition({p * 1080.0f + 540, 0});
+            pg->Find("imgHz")->GetComponent<engine::Image>()->setSprite(w.badge);
+            pg->Find("imgJb")->GetComponent<engine::Image>()->setSprite(w.cup);
+            auto d = engine::Instantiate(*dot, &w.nav->transform());
+            static_cast<engine::RectTransform&>(d->transform()).setAnchoredPosition({p * 60.0f + 30, 0});
         }
         w.Frame();
     }

@@ -5,6 +5,7 @@
 #include "engine/serialize/DataAsset.h"
 #include "src/app/GameApp.h"
 #include "src/app/GameHome.h"
+#include "src/app/GameMain.h"
 #include "src/app/Loading.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/objects/RegisterObjectComponents.h"
@@ -23,6 +24,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<GameApp>();
     RegisterWindowComponents();
+    engine::ComponentRegistry::Register<GameMain>();
     engine::ComponentRegistry::Register<GameHome>();
     engine::ComponentRegistry::Register<MyScrollPage>();
     engine::ComponentRegistry::Register<AtmCard>();
