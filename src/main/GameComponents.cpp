@@ -6,6 +6,7 @@
 #include "src/app/GameApp.h"
 #include "src/app/GameHome.h"
 #include "src/app/GameMain.h"
+#include "src/app/GameServices.h"
 #include "src/app/Loading.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/objects/RegisterObjectComponents.h"
@@ -25,6 +26,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::Register<GameApp>();
     RegisterWindowComponents();
     engine::ComponentRegistry::Register<GameMain>();
+    GameServices::Install();
     engine::ComponentRegistry::Register<GameHome>();
     engine::ComponentRegistry::Register<MyScrollPage>();
     engine::ComponentRegistry::Register<AtmCard>();
