@@ -17,6 +17,8 @@ add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 add_library(libdeflate::libdeflate ALIAS PkgConfig::LIBDEFLATE)
 find_package(SQLite3 REQUIRED)
+# gamesvr's shared store for several instances
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 find_package(ZLIB REQUIRED)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 # Debian builds cpp-httplib as a library with TLS, zlib and brotli on; users must see the same

@@ -57,9 +57,10 @@ function(bp_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
-# bp_test(name DEPS ...): one GoogleTest executable; every test case becomes a CTest test.
+# bp_test(name DEPS ... [PROPERTIES key value ...]): one GoogleTest executable; every test case
+# becomes a CTest test, with the given CTest properties added (fixtures, for example).
 function(bp_test name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PROPERTIES" ${ARGN})
   bp_sources(srcs)
   bp_require_sources(${name})
   add_executable(${name} ${srcs})
@@ -68,5 +69,5 @@ function(bp_test name)
   target_compile_definitions(${name} PRIVATE BP_BUILD_DIR="${CMAKE_BINARY_DIR}"
                                              BP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ${A_PROPERTIES} ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-wqy-microhei
   libbox2d-dev libglm-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libdeflate-dev libcpp-httplib-dev libsqlite3-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libdeflate-dev libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libvorbis-dev librsvg2-bin xvfb xauth ca-certificates
 )

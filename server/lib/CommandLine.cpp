@@ -20,7 +20,9 @@ The ballpuzzle game server, account service and resource server.
 
   --host ADDR            listen address (default 127.0.0.1)
   --port N               listen port, 0 = any free port (default 0); the URL is printed at start
-  --db PATH              SQLite database file (default: in memory, lost at exit)
+  --db PATH|URL          SQLite database file, or a postgresql://user@host:port/db URL shared by
+                         several instances (default: SQLite in memory, lost at exit)
+  --db-connections N     PostgreSQL connections per instance (default 16)
   --res DIR              serve this content-build folder (the one holding VersionFile.txt) under /res/
   --cert FILE --key FILE serve HTTPS with this PEM certificate (chain) and key
   --public-url URL       base URL clients use, when not http(s)://HOST:PORT/
@@ -60,6 +62,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args, Ser
         {"--host", textOption(o.host)},
         {"--port", intOption(o.port, 0, 65535)},
         {"--db", textOption(o.database)},
+        {"--db-connections", intOption(o.dbConnections, 1, 256)},
         {"--res", textOption(o.resourceDir)},
         {"--cert", textOption(o.certFile)},
         {"--key", textOption(o.keyFile)},

@@ -58,6 +58,8 @@ bool GameServer::Impl::CheckOptions(std::string& error) const {
         error = "maxLogsPerPlayer must be 1..1000000";
     else if (o.threads < 1 || o.threads > 1024)
         error = "threads must be 1..1024";
+    else if (o.dbConnections < 1 || o.dbConnections > 256)
+        error = "dbConnections must be 1..256";
     else if (o.keepAliveSec < 0 || o.keepAliveSec > 300)
         error = "keepAliveSec must be 0..300";
     else if (o.certFile.empty() != o.keyFile.empty())
@@ -88,7 +90,7 @@ bool GameServer::Impl::Start(std::string& error) {
     }
     if (!CheckOptions(error)) return false;
     storage = StorageFactory::Make(
-        options.database, [this](const std::string& m) { log.Line(m); }, error);
+        options.database, [this](const std::string& m) { log.Line(m); }, error, options.dbConnections);
     if (!storage || !storage->Open(error)) {
         storage.reset();
         return false;

@@ -11,7 +11,8 @@ namespace gamesvr {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;                  // 0 = pick a free port
-    std::string database;          // SQLite file path ("" = in memory)
+    std::string database;          // SQLite file path ("" = in memory) or postgresql://…
+    int dbConnections = 16;        // PostgreSQL connections per instance
     std::string resourceDir;       // content-build output folder served under /res/ ("" = none)
     std::string certFile, keyFile; // both set = HTTPS
     int pageChCount = 10;          // chapters per home page, sent in the Init reply

@@ -237,11 +237,18 @@ bool SqliteStorage::SetProfile(std::int32_t player, const std::string& profile, 
     return set.Bind(1, profile).Bind(2, nickName).Bind(3, player).Run() || Fail("set profile");
 }
 
-bool SqliteStorage::CreateSession(const std::string& digest, std::int32_t player, std::int64_t now) {
+bool SqliteStorage::CreateSession(const std::string& digest, std::int32_t player, std::int64_t now,
+                                  std::int64_t idleBefore) {
     std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    if (!tx.Begun()) return Fail("begin session");
+    SqliteStatement lapsed(db_, "DELETE FROM sessions WHERE player_id = ? AND last_seen < ?");
+    if (!lapsed.Bind(1, player).Bind(2, idleBefore).Run()) return Fail("drop lapsed sessions");
     SqliteStatement insert(
         db_, "INSERT INTO sessions(digest, player_id, created_at, last_seen) VALUES (?, ?, ?, ?)");
-    return insert.Bind(1, digest).Bind(2, player).Bind(3, now).Bind(4, now).Run() || Fail("insert session");
+    if (!insert.Bind(1, digest).Bind(2, player).Bind(3, now).Bind(4, now).Run())
+        return Fail("insert session");
+    return tx.Commit() || Fail("commit session");
 }
 
 bool SqliteStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,

@@ -33,7 +33,8 @@ public:
     bool PlayerForAccount(const AccountRecord& account, std::int64_t now, PlayerRecord& out) override;
     bool PlayerForDevice(const std::string& deviceDigest, std::int64_t now, PlayerRecord& out) override;
     bool SetProfile(std::int32_t player, const std::string& profile, const std::string& nickName) override;
-    bool CreateSession(const std::string& digest, std::int32_t player, std::int64_t now) override;
+    bool CreateSession(const std::string& digest, std::int32_t player, std::int64_t now,
+                       std::int64_t idleBefore) override;
     bool FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
                      std::optional<std::int32_t>& player) override;
     bool LoadProgress(std::int32_t player, Progress& out) override;

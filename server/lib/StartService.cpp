@@ -162,7 +162,9 @@ void StartService::Init(const httplib::Request& req, httplib::Response& res, con
     }
     auto session = Secrets::RandomHex(kCookieHexDigits / 2);
     if (!session) return HttpReply::Text(res, 500, "no random numbers");
-    if (!ctx_.storage.CreateSession(Secrets::Sha256Hex(*session), player.id, ctx_.now()))
+    std::int64_t now = ctx_.now();
+    if (!ctx_.storage.CreateSession(Secrets::Sha256Hex(*session), player.id, now,
+                                    now - ctx_.options.sessionIdleSec))
         return StorageFailed(res);
     HttpReply::SetCookie(res, kSessionCookie, *session,
                          std::string("Path=/; HttpOnly") + (ctx_.tls ? "; Secure" : ""));

@@ -71,8 +71,10 @@ public:
     virtual bool PlayerForDevice(const std::string& deviceDigest, std::int64_t now, PlayerRecord& out) = 0;
     virtual bool SetProfile(std::int32_t player, const std::string& profile, const std::string& nickName) = 0;
 
-    // Sessions; a session unused since before idleBefore is not found.
-    virtual bool CreateSession(const std::string& digest, std::int32_t player, std::int64_t now) = 0;
+    // Sessions; a session unused since before idleBefore is not found. A new session removes the
+    // player's lapsed ones, so each player keeps only the sessions still in use.
+    virtual bool CreateSession(const std::string& digest, std::int32_t player, std::int64_t now,
+                               std::int64_t idleBefore) = 0;
     virtual bool FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
                              std::optional<std::int32_t>& player) = 0;
 

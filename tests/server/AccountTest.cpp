@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(AccountTest, AGuestAccountHasATokenThatOpensItsProfileAndItsPlayer) {
+TEST_P(AccountTest, AGuestAccountHasATokenThatOpensItsProfileAndItsPlayer) {
     auto token = Guest();
     std::string access = token["accessToken"];
     EXPECT_EQ(access.size(), 64u);
@@ -70,7 +70,7 @@ TEST_F(AccountTest, AGuestAccountHasATokenThatOpensItsProfileAndItsPlayer) {
     EXPECT_NE(other.userID(), c.userID());
 }
 
-TEST_F(AccountTest, UnknownExpiredOrMissingTokensAreRefused) {
+TEST_P(AccountTest, UnknownExpiredOrMissingTokensAreRefused) {
     auto token = Guest();
     std::string access = token["accessToken"];
     std::string unknown = std::string(64, '0');
@@ -88,7 +88,7 @@ TEST_F(AccountTest, UnknownExpiredOrMissingTokensAreRefused) {
     EXPECT_EQ(c.Init(token.dump(), "").status, 401);
 }
 
-TEST_F(AccountTest, GuestNeedsAClientKeyOfAtMost128Characters) {
+TEST_P(AccountTest, GuestNeedsAClientKeyOfAtMost128Characters) {
     Client c(*server);
     EXPECT_EQ(c.Get("/Account/Guest").status, 400);
     EXPECT_EQ(c.Get("/Account/Guest?clientKey=").status, 400);
@@ -96,7 +96,8 @@ TEST_F(AccountTest, GuestNeedsAClientKeyOfAtMost128Characters) {
     EXPECT_EQ(c.Get("/Account/Guest?clientKey=" + std::string(128, 'k')).status, 200);
 }
 
-TEST_F(AccountTest, TokensAndSessionCookiesAreNotStoredInTheClear) {
+TEST_P(AccountTest, TokensAndSessionCookiesAreNotStoredInTheClear) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "reads the bytes of the SQLite file";
     auto token = Guest();
     Client c(*server);
     ASSERT_EQ(c.Init(token.dump(), "").status, 200);
@@ -108,6 +109,9 @@ TEST_F(AccountTest, TokensAndSessionCookiesAreNotStoredInTheClear) {
     EXPECT_EQ(bytes.find(token["accessToken"].get<std::string>()), std::string::npos);
     EXPECT_EQ(bytes.find(c.cookies["bpsession"]), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, AccountTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 } // namespace
 } // namespace gamesvr::test

@@ -35,7 +35,7 @@ protected:
     const std::string bundle = std::string("PK\x03\x04\0\xff binary", 14);
 };
 
-TEST_F(ResourceFilesTest, FilesOfTheFolderAreServedWithTheirLength) {
+TEST_P(ResourceFilesTest, FilesOfTheFolderAreServedWithTheirLength) {
     struct Case {
         std::string target, body;
     };
@@ -56,7 +56,7 @@ TEST_F(ResourceFilesTest, FilesOfTheFolderAreServedWithTheirLength) {
     }
 }
 
-TEST_F(ResourceFilesTest, NothingOutsideTheFolderNorAListingIsServed) {
+TEST_P(ResourceFilesTest, NothingOutsideTheFolderNorAListingIsServed) {
     const std::string refused[] = {
         "/res/",
         "/res/sub",
@@ -82,7 +82,7 @@ TEST_F(ResourceFilesTest, NothingOutsideTheFolderNorAListingIsServed) {
     }
 }
 
-TEST_F(ServerTest, AMissingResourceFolderFailsTheStart) {
+TEST_P(ResourceFilesTest, AMissingResourceFolderFailsTheStart) {
     server->Stop();
     options.resourceDir = (dir.path() / "nothing-here").string();
     GameServer broken(options);
@@ -90,6 +90,8 @@ TEST_F(ServerTest, AMissingResourceFolderFailsTheStart) {
     EXPECT_FALSE(broken.Start(error));
     EXPECT_NE(error.find("nothing-here"), std::string::npos) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ResourceFilesTest, ::testing::Values(Backend::Sqlite), BackendName);
 
 } // namespace
 } // namespace gamesvr::test

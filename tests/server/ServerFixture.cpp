@@ -1,7 +1,13 @@
 #include "ServerFixture.h"
 
+#include <fstream>
+#include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 #include <random>
+
+#include "server/lib/PgStorage.h"
+#include "server/lib/SqliteStorage.h"
+#include <sqlite3.h>
 
 namespace gamesvr::test {
 
@@ -67,15 +73,90 @@ Reply Client::Init(const std::string& tk, const std::string& pf) {
     return reply;
 }
 
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+namespace {
+bool PgExec(const std::string& url, const std::string& sql, std::string& error) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    if (ok) {
+        PGresult* res = PQexec(conn, ("SET client_min_messages = warning; " + sql).c_str());
+        ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        PQclear(res);
+    }
+    if (!ok) error = PQerrorMessage(conn);
+    PQfinish(conn);
+    return ok;
+}
+} // namespace
+
+TestDatabase::TestDatabase(Backend backend, const TempDir& dir) : backend_(backend) {
+    if (backend == Backend::Sqlite) {
+        setting_ = (dir.path() / "gamesvr.db").string();
+        return;
+    }
+    std::ifstream in(std::string(BP_PG_DIR) + "/url");
+    if (!std::getline(in, adminUrl_) || adminUrl_.empty()) {
+        why_ = "no PostgreSQL test cluster (scripts/pg-cluster.sh start " BP_PG_DIR " or run through ctest)";
+        return;
+    }
+    std::random_device rd;
+    name_ = "t" + std::to_string(rd()) + std::to_string(rd());
+    std::string error;
+    // a schema of its own: unlike databases, schemas can be made by many tests at once
+    if (!PgExec(adminUrl_, "CREATE SCHEMA " + name_, error)) {
+        why_ = "cannot create a schema: " + error;
+        return;
+    }
+    setting_ = adminUrl_ + "?options=-c%20search_path%3D" + name_;
+}
+
+TestDatabase::~TestDatabase() {
+    std::string error;
+    if (!name_.empty()) PgExec(adminUrl_, "DROP SCHEMA IF EXISTS " + name_ + " CASCADE", error);
+}
+
+std::unique_ptr<Storage> TestDatabase::Open(int targetVersion) const {
+    std::unique_ptr<Storage> storage;
+    if (backend_ == Backend::Sqlite)
+        storage = std::make_unique<SqliteStorage>(
+            setting_, nullptr, targetVersion ? targetVersion : SqliteStorage::kCurrentVersion);
+    else
+        storage = std::make_unique<PgStorage>(setting_, 2, nullptr,
+                                              targetVersion ? targetVersion : PgStorage::kCurrentVersion);
+    std::string error;
+    if (!storage->Open(error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return storage;
+}
+
+bool TestDatabase::Exec(const std::string& sql) const {
+    std::string error;
+    if (backend_ == Backend::Postgres) return PgExec(setting_, sql, error);
+    sqlite3* raw = nullptr;
+    bool ok = sqlite3_open(setting_.c_str(), &raw) == SQLITE_OK &&
+              sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(raw);
+    return ok;
+}
+
 void ServerTest::SetUp() {
-    options.database = DatabasePath();
-    options.logFile = (dir.path() / "requests.log").string();
+    db = std::make_unique<TestDatabase>(GetParam(), dir);
+    if (!db->Available()) GTEST_SKIP() << db->Why();
+    options.database = db->Setting();
+    options.logFile = std::getenv("BP_SERVER_LOG") ? "" : (dir.path() / "requests.log").string();
     options.now = [c = clock] { return c->load(); };
     StartServer();
 }
 
 void ServerTest::TearDown() {
     if (server) server->Stop();
+    server.reset();
+    db.reset();
 }
 
 void ServerTest::StartServer() {

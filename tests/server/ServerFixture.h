@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include "server/lib/GameServer.h"
+#include "server/lib/Storage.h"
 
 namespace gamesvr::test {
 
@@ -41,6 +42,12 @@ public:
     // Init with the given tk and pf; userID() is the player's number afterwards.
     Reply Init(const std::string& tk = "", const std::string& pf = "");
     int userID() const { return userID_; }
+    // The same player (cookies and number) talking to another instance.
+    Client On(const GameServer& server) const {
+        Client copy = *this;
+        copy.port_ = server.Port();
+        return copy;
+    }
     std::string U() const { return std::to_string(userID_); }
     std::map<std::string, std::string> cookies;
 
@@ -49,14 +56,39 @@ private:
     int userID_ = 0;
 };
 
-class ServerTest : public ::testing::Test {
+enum class Backend { Sqlite, Postgres };
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
+
+// A database of its own for one test: an SQLite file in dir, or a fresh PostgreSQL database on the
+// test cluster (none when there is no cluster: the test then skips).
+class TestDatabase {
+public:
+    TestDatabase(Backend backend, const TempDir& dir);
+    ~TestDatabase();
+    bool Available() const { return !setting_.empty(); }
+    const std::string& Setting() const { return setting_; } // ServerOptions::database
+    const std::string& Why() const { return why_; }
+    // Opened storage at targetVersion (0 = current), or null.
+    std::unique_ptr<Storage> Open(int targetVersion = 0) const;
+    // Runs SQL directly (raw rows of an older release); false on failure.
+    bool Exec(const std::string& sql) const;
+    Backend backend() const { return backend_; }
+
+private:
+    Backend backend_;
+    std::string setting_, adminUrl_, name_, why_;
+};
+
+class ServerTest : public ::testing::TestWithParam<Backend> {
 protected:
     ServerTest() { options.allowAnonymous = true; }
     void SetUp() override;
     void TearDown() override;
-    // (Re)starts the server with options on the fixture's database file.
+    // (Re)starts the server with options on the fixture's database.
     void StartServer();
+    std::unique_ptr<Storage> OpenStorage() const { return db->Open(); }
     std::string DatabasePath() const { return (dir.path() / "gamesvr.db").string(); }
+    std::unique_ptr<TestDatabase> db;
 
     TempDir dir;
     ServerOptions options;

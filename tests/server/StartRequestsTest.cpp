@@ -32,7 +32,7 @@ std::string SetCookieLine(const Reply& r, const std::string& name) {
     return "";
 }
 
-TEST_F(ServerTest, InitReplyCarriesTheSessionRecordAndCookies) {
+TEST_P(ServerTest, InitReplyCarriesTheSessionRecordAndCookies) {
     options.pageChCount = 7;
     options.hbInterval = 12;
     options.recordLog = 1;
@@ -71,7 +71,7 @@ TEST_F(ServerTest, InitReplyCarriesTheSessionRecordAndCookies) {
     EXPECT_EQ(c.Get("/Start/Heartbeat?userID=" + c.U()).status, 200);
 }
 
-TEST_F(ServerTest, PassesKeepTheBestStarsTheUnionOfCoinsAndTheFurthestChapter) {
+TEST_P(ServerTest, PassesKeepTheBestStarsTheUnionOfCoinsAndTheFurthestChapter) {
     Client c(*server);
     ASSERT_EQ(c.Init().status, 200);
     EXPECT_EQ(ChapterInfo(c), "1:");
@@ -96,7 +96,7 @@ TEST_F(ServerTest, PassesKeepTheBestStarsTheUnionOfCoinsAndTheFurthestChapter) {
     }
 }
 
-TEST_F(ServerTest, BadRequestsAnswer400AndChangeNothing) {
+TEST_P(ServerTest, BadRequestsAnswer400AndChangeNothing) {
     Client c(*server);
     ASSERT_EQ(c.Init().status, 200);
     Pass(c, 1, "\x01|1");
@@ -146,20 +146,19 @@ TEST_F(ServerTest, BadRequestsAnswer400AndChangeNothing) {
     }
     EXPECT_EQ(ChapterInfo(c), "2:\x01|1");
     server->Stop();
-    SqliteStorage db(DatabasePath());
-    std::string error;
-    ASSERT_TRUE(db.Open(error)) << error;
+    auto store = OpenStorage();
+    ASSERT_TRUE(store);
     std::vector<LogEntry> logs;
     std::vector<AdEntry> ads;
     std::int64_t count = -1;
-    ASSERT_TRUE(db.Logs(c.userID(), logs) && db.AdRecords(c.userID(), ads) &&
-                db.ChapterCount(c.userID(), 1, count));
+    ASSERT_TRUE(store->Logs(c.userID(), logs) && store->AdRecords(c.userID(), ads) &&
+                store->ChapterCount(c.userID(), 1, count));
     EXPECT_TRUE(logs.empty());
     EXPECT_TRUE(ads.empty());
     EXPECT_EQ(count, 0);
 }
 
-TEST_F(ServerTest, SessionsRefuseRequestsWithoutTheirCookieOrForAnotherPlayer) {
+TEST_P(ServerTest, SessionsRefuseRequestsWithoutTheirCookieOrForAnotherPlayer) {
     Client a(*server), b(*server);
     ASSERT_EQ(a.Init().status, 200);
     ASSERT_EQ(b.Init().status, 200);
@@ -193,7 +192,7 @@ TEST_F(ServerTest, SessionsRefuseRequestsWithoutTheirCookieOrForAnotherPlayer) {
     EXPECT_EQ(ChapterInfo(a), "2:\x01|2");
 }
 
-TEST_F(ServerTest, TheDeviceCookieKeepsAnAnonymousPlayer) {
+TEST_P(ServerTest, TheDeviceCookieKeepsAnAnonymousPlayer) {
     Client first(*server);
     ASSERT_EQ(first.Init().status, 200);
     Pass(first, 1, "|3");
@@ -223,7 +222,7 @@ TEST_F(ServerTest, TheDeviceCookieKeepsAnAnonymousPlayer) {
     EXPECT_EQ(refused.cookies.count("bpsession"), 0u);
 }
 
-TEST_F(ServerTest, TextsAreStoredAndReturnedExactly) {
+TEST_P(ServerTest, TextsAreStoredAndReturnedExactly) {
     const std::string texts[] = {
         "say \"hi\" & 'bye'", "100% + 50%25 = ?a=b#c", "'); DROP TABLE logs; --",
         "中文测试：过关！",   "tab\there\nnew line",
@@ -244,13 +243,12 @@ TEST_F(ServerTest, TextsAreStoredAndReturnedExactly) {
         EXPECT_EQ(nlohmann::json::parse(r.body)["szInfo"], t);
     }
     server->Stop();
-    SqliteStorage db(DatabasePath());
-    std::string error;
-    ASSERT_TRUE(db.Open(error)) << error;
+    auto store = OpenStorage();
+    ASSERT_TRUE(store);
     std::vector<LogEntry> logs;
     std::vector<AdEntry> ads;
-    ASSERT_TRUE(db.Logs(c.userID(), logs));
-    ASSERT_TRUE(db.AdRecords(c.userID(), ads));
+    ASSERT_TRUE(store->Logs(c.userID(), logs));
+    ASSERT_TRUE(store->AdRecords(c.userID(), ads));
     ASSERT_EQ(logs.size(), std::size(texts));
     ASSERT_EQ(ads.size(), std::size(texts));
     for (std::size_t i = 0; i < std::size(texts); ++i) {
@@ -262,7 +260,7 @@ TEST_F(ServerTest, TextsAreStoredAndReturnedExactly) {
     }
 }
 
-TEST_F(ServerTest, LogsAreBoundedPerPlayer) {
+TEST_P(ServerTest, LogsAreBoundedPerPlayer) {
     options.maxLogsPerPlayer = 3;
     StartServer();
     Client a(*server), b(*server);
@@ -273,19 +271,18 @@ TEST_F(ServerTest, LogsAreBoundedPerPlayer) {
         EXPECT_EQ(a.Get("/Start/Log?userID=" + a.U() + "&nType=1&Msg=m" + std::to_string(i) + "&pm=").status,
                   200);
     server->Stop();
-    SqliteStorage db(DatabasePath());
-    std::string error;
-    ASSERT_TRUE(db.Open(error)) << error;
+    auto store = OpenStorage();
+    ASSERT_TRUE(store);
     std::vector<LogEntry> logs;
-    ASSERT_TRUE(db.Logs(a.userID(), logs));
+    ASSERT_TRUE(store->Logs(a.userID(), logs));
     ASSERT_EQ(logs.size(), 3u);
     EXPECT_EQ(logs[0].msg, "m3");
     EXPECT_EQ(logs[2].msg, "m5");
-    ASSERT_TRUE(db.Logs(b.userID(), logs));
+    ASSERT_TRUE(store->Logs(b.userID(), logs));
     EXPECT_EQ(logs.size(), 1u);
 }
 
-TEST_F(ServerTest, CountsExitAndAdvertsReachTheNextInit) {
+TEST_P(ServerTest, CountsExitAndAdvertsReachTheNextInit) {
     Client c(*server);
     ASSERT_EQ(c.Init().status, 200);
     const std::string u = "userID=" + c.U();
@@ -303,20 +300,19 @@ TEST_F(ServerTest, CountsExitAndAdvertsReachTheNextInit) {
     EXPECT_EQ(c.Get("/Start/AddChCount?" + u + "&chID=9").status, 200);
     EXPECT_EQ(nlohmann::json::parse(c.Init().body)["curChID"], 2);
     server->Stop();
-    SqliteStorage db(DatabasePath());
-    std::string error;
-    ASSERT_TRUE(db.Open(error)) << error;
+    auto store = OpenStorage();
+    ASSERT_TRUE(store);
     std::int64_t count = 0;
-    ASSERT_TRUE(db.ChapterCount(c.userID(), 2, count));
+    ASSERT_TRUE(store->ChapterCount(c.userID(), 2, count));
     EXPECT_EQ(count, 2);
     std::vector<AdEntry> ads;
-    ASSERT_TRUE(db.AdRecords(c.userID(), ads));
+    ASSERT_TRUE(store->AdRecords(c.userID(), ads));
     ASSERT_EQ(ads.size(), 1u);
     EXPECT_EQ(ads[0].slotID, "945");
     EXPECT_EQ(ads[0].nType, 0);
 }
 
-TEST_F(ServerTest, TheRequestLogHasOneLinePerRequestWithoutQueryValues) {
+TEST_P(ServerTest, TheRequestLogHasOneLinePerRequestWithoutQueryValues) {
     Client c(*server);
     const std::string secret = "{\"accessToken\":\"" + std::string(64, 'f') + "\"}";
     EXPECT_EQ(c.Init(secret, "").status, 401);
@@ -335,7 +331,7 @@ TEST_F(ServerTest, TheRequestLogHasOneLinePerRequestWithoutQueryValues) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
 }
 
-TEST_F(ServerTest, StopFinishesInFlightPassesAndEveryAnsweredOneIsStored) {
+TEST_P(ServerTest, StopFinishesInFlightPassesAndEveryAnsweredOneIsStored) {
     Client c(*server);
     ASSERT_EQ(c.Init().status, 200);
     constexpr int kThreads = 6, kPerThread = 40;
@@ -362,11 +358,10 @@ TEST_F(ServerTest, StopFinishesInFlightPassesAndEveryAnsweredOneIsStored) {
     server->Stop();
     for (auto& t : threads)
         t.join();
-    SqliteStorage db(DatabasePath());
-    std::string error;
-    ASSERT_TRUE(db.Open(error)) << error;
+    auto store = OpenStorage();
+    ASSERT_TRUE(store);
     Progress progress;
-    ASSERT_TRUE(db.LoadProgress(c.userID(), progress));
+    ASSERT_TRUE(store->LoadProgress(c.userID(), progress));
     std::set<int> stored;
     for (auto& p : progress.passes) {
         stored.insert(p.chID);
@@ -381,6 +376,47 @@ TEST_F(ServerTest, StopFinishesInFlightPassesAndEveryAnsweredOneIsStored) {
         }
     EXPECT_GE(progress.furthestCh, furthest);
 }
+
+TEST_P(ServerTest, TwoInstancesOnOneDatabaseAreOneServerAndLoseNoPass) {
+    options.allowAnonymous = true;
+    GameServer second(options);
+    std::string error;
+    ASSERT_TRUE(second.Start(error)) << error;
+    Client c(*server);
+    ASSERT_EQ(c.Init().status, 200);
+    // the session opened on one instance is good on the other
+    Client other = c.On(second);
+    EXPECT_EQ(other.Get("/Start/GetChapterInfo?userID=" + c.U()).status, 200);
+
+    // every thread owns one coin of chapter 1 and alternates instances; the union must survive
+    constexpr int kThreads = 8, kRounds = 10;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Client mine[2] = {c, c.On(second)};
+            for (int i = 0; i < kRounds; ++i) {
+                std::string coin(1, static_cast<char>(1 << t));
+                int stars = (t + i) % 4;
+                int ch = i % 2 == 0 ? 1 : 2 + t;
+                Reply r =
+                    mine[(t + i) % 2].Get("/Start/AddChPass?userID=" + c.U() + "&chID=" + std::to_string(ch) +
+                                          "&passInfo=" + Escape(coin + "|" + std::to_string(stars)));
+                if (r.status != 200) ++failures;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    std::string info = ChapterInfo(other);
+    std::string first = info.substr(info.find(':') + 1, 3);
+    EXPECT_EQ(info.substr(0, info.find(':')), std::to_string(2 + kThreads));
+    EXPECT_EQ(first, "\xff|3");
+    second.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 } // namespace
 } // namespace gamesvr::test

@@ -8,46 +8,50 @@
 namespace gamesvr::test {
 namespace {
 
-TEST(StorageTest, AnOlderSchemaIsMigratedWithItsDataKept) {
+class MigrationTest : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
     TempDir dir;
-    std::string path = (dir.path() / "old.db").string();
-    std::string error;
+    TestDatabase db(GetParam(), dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
     {
-        SqliteStorage v1(path, {}, 1);
-        ASSERT_TRUE(v1.Open(error)) << error;
-        EXPECT_EQ(v1.SchemaVersion(), 1);
+        auto v1 = db.Open(1);
+        ASSERT_TRUE(v1);
+        EXPECT_EQ(v1->SchemaVersion(), 1);
     }
     // rows as the first release wrote them
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
-                           "VALUES (7, 'digest', 'guest-7', 2, 10);"
-                           "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 1, x'05', 2);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
-    PlayerRecord player;
-    player.id = 7;
-    SqliteStorage current(path);
-    ASSERT_TRUE(current.Open(error)) << error;
-    EXPECT_EQ(current.SchemaVersion(), SqliteStorage::kCurrentVersion);
+    const std::string coins = GetParam() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
+    ASSERT_TRUE(db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
+                        "VALUES (7, 'digest', 'guest-7', 2, 10);"
+                        "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 1, " +
+                        coins + ", 2);"));
+    auto current = db.Open();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->SchemaVersion(), SqliteStorage::kCurrentVersion);
     Progress progress;
-    ASSERT_TRUE(current.LoadProgress(player.id, progress));
+    ASSERT_TRUE(current->LoadProgress(7, progress));
     EXPECT_EQ(progress.furthestCh, 2);
     ASSERT_EQ(progress.passes.size(), 1u);
     EXPECT_EQ(progress.passes[0].coins, "\x05");
-    // what version 2 added works on the migrated file
-    ASSERT_TRUE(current.SetExitTime(player.id, 77));
-    ASSERT_TRUE(current.AddAdRecord(player.id, AdEntry{"slot", 1, 5}));
+    EXPECT_EQ(progress.passes[0].stars, 2);
+    // what version 2 added works on the migrated database
+    ASSERT_TRUE(current->SetExitTime(7, 77));
+    ASSERT_TRUE(current->AddAdRecord(7, AdEntry{"slot", 1, 5}));
     std::optional<PlayerRecord> read;
-    ASSERT_TRUE(current.FindPlayer(player.id, read));
+    ASSERT_TRUE(current->FindPlayer(7, read));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->lastExitTime, 77);
     PlayerRecord same;
-    ASSERT_TRUE(current.PlayerForDevice("digest", 20, same));
-    EXPECT_EQ(same.id, player.id);
+    ASSERT_TRUE(current->PlayerForDevice("digest", 20, same));
+    EXPECT_EQ(same.id, 7);
+    // opening again changes nothing
+    auto again = db.Open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->SchemaVersion(), SqliteStorage::kCurrentVersion);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 TEST(StorageTest, ANewerOrForeignDatabaseIsRefusedAndLeftAlone) {
     TempDir dir;

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL cluster on 127.0.0.1 for tests and load runs.
+#   scripts/pg-cluster.sh start DIR   starts one, prints its URL and writes it to DIR/url
+#   scripts/pg-cluster.sh stop DIR    stops it and deletes it
+# Run as root, the cluster belongs to the unprivileged user "nobody" (PostgreSQL refuses root).
+# Without the server binaries it says so and writes no URL, so the tests that need one skip.
+set -euo pipefail
+cmd="${1:-}"
+dir="${2:-}"
+[ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+
+bindir=""
+for candidate in /usr/lib/postgresql/*/bin; do
+  [ -x "$candidate/initdb" ] && bindir="$candidate"
+done
+if [ -z "$bindir" ] && command -v initdb >/dev/null && command -v pg_ctl >/dev/null; then
+  bindir="$(dirname "$(command -v initdb)")"
+fi
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi
+}
+
+case "$cmd" in
+start)
+  mkdir -p "$dir"
+  rm -f "$dir/url"
+  if [ -z "$bindir" ]; then
+    echo "PostgreSQL server binaries (initdb, pg_ctl) not found: PostgreSQL tests will skip"
+    exit 0
+  fi
+  cluster="$(mktemp -d /tmp/bp-pg.XXXXXX)"
+  echo "$cluster" > "$dir/cluster"
+  [ "$(id -u)" -eq 0 ] && chown nobody "$cluster"
+  as_owner "$bindir/initdb" -D "$cluster/data" -U gamesvr -A trust -E UTF8 --no-locale --no-sync >"$cluster/initdb.log" 2>&1 \
+    || { cat "$cluster/initdb.log" >&2; exit 1; }
+  for _ in $(seq 1 20); do
+    port=$((20000 + RANDOM % 30000))
+    if as_owner "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
+         -o "-p $port -k $cluster -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=400" \
+         start >/dev/null 2>&1; then
+      url="postgresql://gamesvr@127.0.0.1:$port/postgres"
+      echo "$url" > "$dir/url"
+      echo "$url"
+      exit 0
+    fi
+  done
+  cat "$cluster/server.log" >&2 || true
+  exit 1
+  ;;
+stop)
+  rm -f "$dir/url"
+  [ -f "$dir/cluster" ] || exit 0
+  cluster="$(cat "$dir/cluster")"
+  if [ -n "$bindir" ] && [ -d "$cluster/data" ]; then
+    as_owner "$bindir/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null 2>&1 || true
+  fi
+  case "$cluster" in /tmp/bp-pg.*) rm -rf "$cluster" ;; esac
+  rm -f "$dir/cluster"
+  ;;
+*)
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+  ;;
+esac

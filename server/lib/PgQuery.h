@@ -1,0 +1,40 @@
+#pragma once
+// One parameterised libpq statement and its result. Values go as text, except those added with
+// Bytes, which go as binary (bytea).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace gamesvr {
+
+class PgQuery {
+public:
+    PgQuery(pg_conn* conn, const char* sql) : conn_(conn), sql_(sql) {}
+    ~PgQuery();
+    PgQuery(const PgQuery&) = delete;
+    PgQuery& operator=(const PgQuery&) = delete;
+
+    PgQuery& Add(std::int64_t value);
+    PgQuery& Add(const std::string& text);
+    PgQuery& Bytes(const std::string& bytes);
+    // True when the statement succeeded (rows or none).
+    bool Run();
+    int Rows() const;
+    std::int64_t Int(int row, int column) const;
+    std::string Text(int row, int column) const;
+    // A bytea column selected as it is, read back as its bytes.
+    std::string ByteaColumn(int row, int column) const;
+    std::string Error() const;
+
+private:
+    pg_conn* conn_;
+    const char* sql_;
+    std::vector<std::string> values_;
+    std::vector<int> binary_;
+    pg_result* result_ = nullptr;
+};
+
+} // namespace gamesvr
