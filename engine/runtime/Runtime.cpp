@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <SDL.h>
+
 #include "engine/anim/RegisterAnimComponents.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RegisterAudioComponents.h"
@@ -12,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/runtime/DesktopWindow.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/ui/UIComponents.h"
 #include "engine/web/WebSystem.h"
@@ -56,6 +59,12 @@ Runtime::Runtime(const RuntimeOptions& options) {
     app_->AddSystem(std::make_shared<WebSystem>(window ? 0 : options.webWaitMs));
     app_->AddSystem(std::make_shared<AudioSystem>());
     app_->AddSystem(render_);
+    if (auto* win = dynamic_cast<WindowBackend*>(&render_->backend())) {
+        app_->AddSystem(std::make_shared<DesktopWindow>(*win));
+        input_->SetResizeHook([win](int w, int h) {
+            if (win->window()) SDL_SetWindowSize(win->window(), w, h);
+        });
+    }
 
     RenderSystem* render = render_.get();
     input_->SetWindowToReference([render](Vec2 p) { return render->WindowToReference(p); });

@@ -10,6 +10,7 @@
 #include "engine/web/WebRequest.h"
 #include "src/main/GameComponents.h"
 #include "src/main/GameOptions.h"
+#include "src/main/LocalWindowServices.h"
 #include "src/main/PlayLauncher.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     if (!options.eventsFile.empty() && !engine::EventLog::Open(options.eventsFile)) return 2;
 
     RegisterGameComponents();
+    WindowServices::Install(std::make_shared<LocalWindowServices>());
     engine::SceneFile::Install(engine::Paths::ResourcesFolder() + "/scenes");
 
     engine::RuntimeOptions ro;
