@@ -5,6 +5,7 @@
 #include "engine/serialize/DataAsset.h"
 #include "src/app/GameApp.h"
 #include "src/app/GameHome.h"
+#include "src/app/GameLoader.h"
 #include "src/app/GameMain.h"
 #include "src/app/GameServices.h"
 #include "src/app/Loading.h"
@@ -25,6 +26,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<GameApp>();
     RegisterWindowComponents();
+    engine::ComponentRegistry::Register<GameLoader>();
     engine::ComponentRegistry::Register<GameMain>();
     GameServices::Install();
     engine::ComponentRegistry::Register<GameHome>();

@@ -12,6 +12,7 @@
 #include "src/main/GameOptions.h"
 #include "src/main/LocalWindowServices.h"
 #include "src/main/PlayLauncher.h"
+#include "src/main/StartLauncher.h"
 
 namespace {
 engine::RenderSystem::Mode ModeOf(const GameOptions& o) {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         engine::Runtime runtime(ro);
         if (!runtime.ok()) return 2;
         std::shared_ptr<PlayLauncher> play;
+        std::unique_ptr<StartLauncher> start;
         if (options.PlayMode()) {
             PlayLauncher::Settings s;
             s.chapter = options.playChapter;
@@ -64,11 +66,26 @@ int main(int argc, char** argv) {
             play = std::make_shared<PlayLauncher>(s);
             runtime.app().AddSystem(play);
             if (!play->Begin()) return play->exitCode();
+        } else if (!options.emptyScene) {
+            // The play launcher reports scene loads and takes over if there is no home scene.
+            PlayLauncher::Settings s;
+            s.localDir = options.localDir;
+            play = std::make_shared<PlayLauncher>(s);
+            runtime.app().AddSystem(play);
+            start = std::make_unique<StartLauncher>(
+                StartLauncher::Settings{options.serverUrl, options.accountUrl}, play);
+            if (!start->Begin()) return start->exitCode();
         }
         runtime.app().Run(options.frames);
         if (play) {
             play->Finish();
             code = play->exitCode();
+        }
+        // After the last frame: requests still in flight are dropped and curl's kept-alive
+        // connections closed, so the server's stop need not wait for them to time out.
+        if (start) {
+            engine::WebRequest::Shutdown();
+            start->Finish();
         }
     }
     engine::Prefs::Save();
