@@ -5,7 +5,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/objects/Bonus.h"
 #include "src/progress/GameData.h"
 #include "src/sound/SoundManager.h"
