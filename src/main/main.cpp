@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         engine::Runtime runtime(ro);
+        if (runtime.windowFailed()) {
+            std::fputs("ballpuzzle: no window could be opened (is there a display?); "
+                       "use --headless to run without one\n",
+                       stderr);
+            return 1;
+        }
         if (!runtime.ok()) return 2;
         std::shared_ptr<PlayLauncher> play;
         std::unique_ptr<StartLauncher> start;

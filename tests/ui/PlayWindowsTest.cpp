@@ -1,10 +1,11 @@
 // The play scene's windows with their real templates: the in-game buttons, and the success
 // window's stars and progress animations.
 #include <cmath>
+#include <iostream>
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/objects/Bonus.h"
 #include "src/progress/GameData.h"
 #include "src/sound/SoundManager.h"
@@ -78,7 +79,7 @@ TEST_F(UIWorld, SoundButtonFollowsTheMusicAndSwitchesBoth) {
 // Ten chapters a page, eleven chapters; nine of page 1 passed (eight with 3 stars, one with 0)
 // and chapter 10, the furthest open, selected.
 struct SucessFixture : UIWorld {
-    SucessFixture() {
+    SucessFixture() : UIWorld(engine::RenderSystem::Mode::Headless) {
         GameData* gd = GameData::Instance();
         cfgs.clear();
         for (int id = 1; id <= 11; ++id) {
@@ -210,6 +211,10 @@ TEST_F(SucessFixture, PageCompletingPassPlaysCupBadgeAndBallInOrder) {
     EXPECT_FLOAT_EQ(run.back().prog, 0);
     EXPECT_EQ(GameData::Instance()->CurChID(), 11) << "the passed furthest chapter opens the next";
     EXPECT_TRUE(errors.empty()) << Errors();
+    const fs::path shots = fs::path(BP_BUILD_DIR) / "screenshots" / "ui";
+    fs::create_directories(shots);
+    EXPECT_TRUE(runtime->render().SaveScreenshot((shots / "success_page_done.png").string()));
+    std::cout << "screenshot: " << (shots / "success_page_done.png") << "\n";
 }
 
 // Replaying a passed chapter of the page with the same 3 stars: only the stars change.

@@ -65,7 +65,8 @@ inline void WritePicture(const fs::path& file, int w, int h, const char* colour)
 }
 
 struct UIWorld : ::testing::Test {
-    UIWorld() {
+    // Headless mode draws every frame, for screenshots; None draws nothing.
+    explicit UIWorld(engine::RenderSystem::Mode mode = engine::RenderSystem::Mode::None) {
         root = fs::temp_directory_path() / ("bp_ui_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
@@ -89,7 +90,9 @@ struct UIWorld : ::testing::Test {
         previous = engine::Log::SetSink([this](engine::LogLevel level, const std::string& msg) {
             if (level == engine::LogLevel::Error) errors.push_back(msg);
         });
-        runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{});
+        engine::RuntimeOptions options;
+        options.mode = mode;
+        runtime = std::make_unique<engine::Runtime>(options);
         RegisterLevelComponents();
         RegisterWindowComponents();
         libCommon::DelayEvent::ResetForTests();
