@@ -31,7 +31,8 @@
 namespace playtest {
 namespace {
 
-constexpr int kChapters = 13;
+// Every shipped chapter, in order: the same list the replay tests solve.
+constexpr int kChapters = static_cast<int>(sizeof(kSolutions) / sizeof(kSolutions[0]));
 // Screen points of the windows' buttons (pixels of the 1080 × 1920 headless screen).
 constexpr int kNextX = 810, kNextY = 1390;
 constexpr int kEndHomeX = 540, kEndHomeY = 1300;
@@ -254,7 +255,9 @@ TEST(GameLoop, EveryChapterToTheEndAndBackHomeWithTheServersStars) {
         const std::string requests = ReadFile(dir.path() / "requests.log");
         EXPECT_EQ(Count(requests, "GET /Start/AddChPass 200"), kChapters);
         // The pacing table: nothing after the first six chapters, then after every third.
-        EXPECT_EQ(pacingAds, 2) << "after chapters 9 and 12";
+        int pacingExpected = 0;
+        for (int ch = 7; ch < kChapters; ++ch) pacingExpected += ch % 3 == 0;
+        EXPECT_EQ(pacingAds, pacingExpected) << "after chapters 9, 12, 15, …";
     }
     {
         Game again(data, server->BaseUrl(), dir.path() / "events2.jsonl");
