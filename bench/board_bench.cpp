@@ -9,7 +9,9 @@
 // including the frames without a step, is charged to the steps.
 //
 // chapter_load_ratio: loading that chapter record by record, from Chapter::Load until its
-// finishing step, over engine::Instantiate of the same 200 templates, already loaded, in a loop.
+// finishing step, over the work each record needs at the least, in a loop: engine::Instantiate of
+// its template (already loaded), the record handed to its piece and the piece's own load steps
+// (BaseObject::Load, then DoLoadEnd once all exist) called directly.
 //
 // Both figures are measured side by side, in turns, so load on the machine slows both sides
 // alike; the benchmarks registered below time each side on its own, for reference.
@@ -50,9 +52,9 @@
 #include "src/app/BaseApp.h"
 #include "src/level/BaseObject.h"
 #include "src/level/Chapter.h"
-#include "src/level/ChapterCfg.h"
 #include "src/level/RegisterLevelComponents.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/ChapterCfg.h"
+#include "src/level_records/enObjType.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/libCommon/MyTween.h"
 #include "src/objects/Fan.h"
@@ -482,13 +484,26 @@ public:
         return took;
     }
 
-    // The same 200 templates instantiated in a loop; the instances are removed at once, untimed.
-    double InstantiateAll() {
+    // Each record's least work, as the chapter's own load does it, without the chapter; the
+    // instances are removed at once, untimed.
+    double InstantiateAndLoadAll() {
         std::vector<engine::Ref<engine::GameObject>> made;
+        std::vector<engine::Ref<BaseObject>> pieces;
         made.reserve(cfg->dataSet.size());
+        pieces.reserve(cfg->dataSet.size());
+        engine::Transform* root = &instanceRoot->transform();
         const auto start = Clock::now();
-        for (const ChapterData& d : cfg->dataSet)
-            made.push_back(engine::Instantiate(*templates[d.nType], &instanceRoot->transform()));
+        for (ChapterData& d : cfg->dataSet) {
+            engine::Ref<engine::GameObject> go = engine::Instantiate(*templates[d.nType], root);
+            made.push_back(go);
+            engine::Ref<BaseObject> piece = go ? go->GetComponent<BaseObject>() : engine::Ref<BaseObject>();
+            if (!piece) continue;
+            piece->SetData(std::shared_ptr<ChapterData>(cfg, &d));
+            piece->Load(chapter.Get());
+            pieces.push_back(piece);
+        }
+        for (auto& piece : pieces)
+            if (piece) piece->DoLoadEnd(root);
         const double took = Seconds(Clock::now() - start);
         for (auto& go : made)
             if (go) engine::DestroyImmediate(go.Get());
@@ -685,12 +700,12 @@ double LoadRound(Board& b, int round) {
     double load = 0, inst = 0;
     if (round % 2 == 0) {
         load = b.Load();
-        inst = b.InstantiateAll();
+        inst = b.InstantiateAndLoadAll();
     } else {
-        inst = b.InstantiateAll();
+        inst = b.InstantiateAndLoadAll();
         load = b.Load();
     }
-    std::printf("load round: chapter %.2f ms in %d frames, instantiation loop %.3f ms\n", load * 1e3,
+    std::printf("load round: chapter %.2f ms in %d frames, instantiate-and-load loop %.3f ms\n", load * 1e3,
                 b.loadFrames, inst * 1e3);
     return load / inst;
 }
@@ -749,7 +764,7 @@ int main(int argc, char** argv) {
     }
     if (only != "frame") {
         report("load", loadRatios);
-        PrintFigure("chapter_load_ratio", loadRatios.empty() ? std::nan("") : Median(loadRatios), 1.3);
+        PrintFigure("chapter_load_ratio", loadRatios.empty() ? std::nan("") : Median(loadRatios), 1.15);
     }
     g_board.reset();
     return 0;

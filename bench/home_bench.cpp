@@ -32,7 +32,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "src/app/GameHome.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/progress/GameData.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/ResConfig.h"

@@ -7,7 +7,27 @@ set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers
     -Wno-error=stringop-overflow -Wno-error=array-bounds)
 set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
-option(BP_PCH "Precompile the heavy third-party headers once per target" ON)
+# Off by default: GCC 12 fails now and then while writing a precompiled header on a loaded
+# machine ("PCH allocation failure", internal compiler errors), and ccache already spares the cost.
+option(BP_PCH "Precompile the heavy third-party headers once per target" OFF)
+
+# The libraries' layers, lowest first. A library links only with libraries of lower layers and
+# includes only headers of what it links, so data flows one way: engine ← game layers ← app.
+# Where a lower layer must call up it owns a small interface that the higher layer implements and
+# installs (the chapter opens windows through AppObject, which BaseApp implements; frame
+# animations read their folders through SeqImageSource, which the resource manager installs).
+# A new library takes its place here; bp_library refuses one that is missing or links upwards.
+set(BP_LAYERS
+    # engine and platform SDK stand-ins, each only on those before it
+    engine_core engine_io engine_serialize engine_input engine_web engine_bundle engine_prefs
+    engine_physics engine_render engine_anim engine_audio engine_ui engine_runtime
+    sdk_shatter_geom sdk_shatter_scene sdk_account sdk_ads
+    # the game server: nothing of the game, the game's main embeds it
+    gamesvr_lib
+    # the game: common library, resources, sound, chapter records, server client, player progress
+    # (StrengthMgr reaches the ad manager through an interface of its own), adverts (they record
+    # through GameData), chapter runtime, pieces, windows, scenes; main sits on top
+    libCommon resmgr sound level_records net progress ads level objects ui app)
 
 function(bp_setup target)
   target_compile_options(${target} PRIVATE ${BP_WARNINGS})
@@ -36,9 +56,24 @@ macro(bp_require_sources name)
   endif()
 endmacro()
 
+# A library's own libraries must all sit in lower layers.
+function(bp_check_layer name)
+  list(FIND BP_LAYERS ${name} own)
+  if(own EQUAL -1)
+    message(FATAL_ERROR "${name}: not in BP_LAYERS (cmake/Targets.cmake); give it its layer there")
+  endif()
+  foreach(dep IN LISTS ARGN)
+    list(FIND BP_LAYERS ${dep} layer)
+    if(layer GREATER_EQUAL own)
+      message(FATAL_ERROR "${name} links ${dep}, which is not below it in BP_LAYERS")
+    endif()
+  endforeach()
+endfunction()
+
 # bp_library(name DEPS a b ...): a static library of this folder's sources.
 function(bp_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  bp_check_layer(${name} ${A_DEPS})
   bp_sources(srcs)
   bp_require_sources(${name})
   add_library(${name} STATIC ${srcs})

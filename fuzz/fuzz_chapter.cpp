@@ -1,8 +1,8 @@
 // Chapter records as the loader reads them, and the parameter string of every object record.
 #include "engine/serialize/DataAsset.h"
 #include "fuzz/FuzzSupport.h"
-#include "src/level/ChapterCfg.h"
-#include "src/level/ParamMap.h"
+#include "src/level_records/ChapterCfg.h"
+#include "src/level_records/ParamMap.h"
 #include "src/main/GameComponents.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -81,6 +81,14 @@ std::string ParseLine(const std::string& line, InputScriptEvent& ev) {
             return "unknown key '" + args[0] + "' (escape, lctrl, s, r, f11)";
         return "";
     }
+    if (verb == "resize") {
+        ev.kind = K::Resize;
+        if (args.size() != 2) return "resize takes W H";
+        if (!ParseNumber(args[0], ev.point.x) || !ParseNumber(args[1], ev.point.y) || ev.point.x < 1 ||
+            ev.point.y < 1 || ev.point.x > 16384 || ev.point.y > 16384)
+            return "resize: W and H must be sizes from 1 to 16384";
+        return "";
+    }
     if (verb == "screenshot") {
         ev.kind = K::Screenshot;
         ev.path = rest; // the rest of the line, so a path may hold spaces

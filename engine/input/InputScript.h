@@ -18,6 +18,7 @@ struct InputScriptEvent {
         Key,        // key down this frame, up the next frame
         Screenshot, // picture of this frame, once it is drawn
         Quit,       // ask the application to stop after this frame
+        Resize,     // the desktop window to W × H screen points (point holds them)
     };
     int64_t frame = 0; // Time::frameCount() of the frame it happens in (the first frame is 1)
     Kind kind = Kind::Press;
@@ -29,7 +30,7 @@ struct InputScriptEvent {
 
 // A parsed input script: one event a line,
 //   F press X Y | F release X Y | F move X Y | F tapworld X Y | F key escape|lctrl|s |
-//   F screenshot PATH | F quit
+//   F screenshot PATH | F quit | F resize W H
 // (PATH is the rest of the line and may hold spaces, but no #)
 // F a frame number (≥ 0), X Y numbers; '#' starts a comment, blank lines are ignored. A bad line
 // is logged with its source and line number and skipped. Events are kept in frame order (lines

@@ -214,6 +214,12 @@ void InputSystem::Apply(const InputScriptEvent& ev, int64_t frame) {
     case K::Quit:
         atEnd_.push_back(ev);
         break;
+    case K::Resize:
+        if (resize_)
+            resize_(static_cast<int>(ev.point.x), static_cast<int>(ev.point.y));
+        else
+            Log::Error(Where(ev) + ": no window to resize; skipped");
+        break;
     }
 }
 

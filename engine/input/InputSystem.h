@@ -39,6 +39,8 @@ public:
     // owns the main camera; without it a tapworld line is logged and skipped.
     void SetWorldToScreen(PointMap map) { worldToScreen_ = std::move(map); }
     // Writes a picture of the frame just drawn to `path`; returns false on failure.
+    // Resizes the desktop window for a script's "resize" line (none outside a window).
+    void SetResizeHook(std::function<void(int w, int h)> hook) { resize_ = std::move(hook); }
     void SetScreenshotHook(std::function<bool(const std::string& path)> hook) {
         screenshot_ = std::move(hook);
     }
@@ -73,6 +75,7 @@ private:
     PointMap windowToReference_;
     PointMap worldToScreen_;
     std::function<bool(const std::string&)> screenshot_;
+    std::function<void(int, int)> resize_;
     std::vector<std::function<void(const SDL_Event&)>> listeners_;
 
     InputScript script_;

@@ -26,7 +26,8 @@ struct PrefsState {
     std::string folder; // "" = Paths::DataFolder() when first loaded
     std::string path;   // file in use once loaded
     bool loaded = false;
-    bool dirty = false;
+    bool dirty = false;   // memory differs from the file
+    bool changed = false; // set or deleted since the last save attempt
     bool damagedOnDisk = false;
     std::map<std::string, Value> values;
 };
@@ -162,6 +163,7 @@ void SetValue(const std::string& key, Value value) {
     LoadLocked(s);
     s.values[key] = std::move(value);
     s.dirty = true;
+    s.changed = true;
 }
 } // namespace
 
@@ -204,20 +206,30 @@ void Prefs::DeleteKey(const std::string& key) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
-    if (s.values.erase(key) != 0) s.dirty = true;
+    if (s.values.erase(key) != 0) s.dirty = s.changed = true;
 }
 
 void Prefs::DeleteAll() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
-    if (!s.values.empty()) s.dirty = true;
+    if (!s.values.empty()) s.dirty = s.changed = true;
     s.values.clear();
 }
 
 bool Prefs::Save() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
+    s.changed = false;
+    return SaveLocked(s);
+}
+
+bool Prefs::SaveChanges() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.changed) return !s.loaded || (!s.dirty && !s.damagedOnDisk);
+    // A failed write is not repeated every frame: the next change (or Save) tries again.
+    s.changed = false;
     return SaveLocked(s);
 }
 
@@ -228,6 +240,7 @@ void Prefs::SetFolder(const std::string& folder) {
     s.folder = folder;
     s.loaded = false;
     s.dirty = false;
+    s.changed = false;
     s.damagedOnDisk = false;
     s.values.clear();
     s.path.clear();

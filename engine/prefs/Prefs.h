@@ -12,8 +12,9 @@ namespace engine {
 // the next Save() replaces the file. Saving writes a temporary file and renames it over the old
 // one, so a crash leaves either the previous or the new preferences.
 //
-// Changes live in memory until Save(); the application saves when it quits. Every function is
-// safe to call from any thread, and none throws.
+// Changes live in memory until Save() or SaveChanges(); a running engine calls SaveChanges() at
+// the end of every frame (PrefsSystem), so a crash loses at most the current frame's changes.
+// Every function is safe to call from any thread, and none throws.
 class Prefs {
 public:
     static constexpr const char* kFileName = "prefs.json";
@@ -38,6 +39,10 @@ public:
     // was damaged), creating the folder when needed. True when the file on disk now holds the
     // current preferences; false when writing failed (logged; the values stay in memory).
     static bool Save();
+    // Save() when something was set or deleted since the last save attempt; otherwise nothing is
+    // written and the answer is whether the file holds the current preferences. A write that
+    // fails is not repeated until the next change (or Save()).
+    static bool SaveChanges();
 
     // Uses prefs.json in this folder from now on ("" = the data folder of Paths at the time of
     // first use). Unsaved changes are saved to the old file first; the new file is read lazily.

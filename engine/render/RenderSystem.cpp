@@ -37,10 +37,8 @@ std::shared_ptr<RenderSystem> RenderSystem::Create(Mode mode, const WindowOption
     std::unique_ptr<RenderBackend> backend;
     if (mode == Mode::Window) {
         backend = WindowBackend::Create(window);
-        if (!backend) {
-            Log::Error("no window could be opened; drawing headless instead");
-            mode = Mode::Headless;
-        }
+        // No quiet fallback: whoever asked for a window decides what a run without one means.
+        if (!backend) Log::Error("no window could be opened; drawing nothing");
     }
     if (mode == Mode::Headless) {
         backend = HeadlessBackend::Create();
@@ -52,9 +50,12 @@ std::shared_ptr<RenderSystem> RenderSystem::Create(Mode mode, const WindowOption
 
 RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<NullBackend>();
-    if (dynamic_cast<WindowBackend*>(backend_.get())) mode_ = Mode::Window;
-    else if (dynamic_cast<HeadlessBackend*>(backend_.get())) mode_ = Mode::Headless;
-    else mode_ = Mode::None;
+    if (dynamic_cast<WindowBackend*>(backend_.get()))
+        mode_ = Mode::Window;
+    else if (dynamic_cast<HeadlessBackend*>(backend_.get()))
+        mode_ = Mode::Headless;
+    else
+        mode_ = Mode::None;
     renderer_ = std::make_unique<Renderer>(backend_->sdlRenderer());
     world_ = std::make_shared<WorldLayer>(*this);
     layers_.push_back(world_);
@@ -76,7 +77,9 @@ void RenderSystem::RemoveLayer(const DrawLayer* layer) {
                   layers_.end());
 }
 
-void RenderSystem::OnDraw() { DrawFrame(); }
+void RenderSystem::OnDraw() {
+    DrawFrame();
+}
 
 void RenderSystem::DrawFrame() {
     if (!renderer_->drawing() || !backend_->BeginFrame()) {
@@ -102,10 +105,13 @@ void RenderSystem::DrawFrame() {
     ++framesDrawn_;
     auto shots = std::move(pendingShots_);
     pendingShots_.clear();
-    for (auto& path : shots) SaveScreenshot(path);
+    for (auto& path : shots)
+        SaveScreenshot(path);
 }
 
-SDL_Surface* RenderSystem::CaptureFrame() { return backend_->CaptureFrame(); }
+SDL_Surface* RenderSystem::CaptureFrame() {
+    return backend_->CaptureFrame();
+}
 
 bool RenderSystem::SaveScreenshot(const std::string& path) {
     SDL_Surface* frame = backend_->CaptureFrame();

@@ -21,8 +21,8 @@ class RenderSystem : public System {
 public:
     enum class Mode { Window, Headless, None };
 
-    // The backend for `mode`. A window that cannot be opened falls back to headless, a headless
-    // surface that cannot be made to None; each fallback is logged. Never null.
+    // The backend for `mode`. A window or a headless surface that cannot be made gives None
+    // (logged; mode() tells). Never null.
     static std::shared_ptr<RenderSystem> Create(Mode mode, const WindowOptions& window = {});
     explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
     ~RenderSystem() override;

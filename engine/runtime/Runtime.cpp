@@ -2,17 +2,21 @@
 
 #include <cstdlib>
 
+#include <SDL.h>
+
 #include "engine/anim/RegisterAnimComponents.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RegisterAudioComponents.h"
 #include "engine/core/Clock.h"
 #include "engine/input/InputSystem.h"
-#include "engine/physics/RegisterPhysicsComponents.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RegisterPhysicsComponents.h"
+#include "engine/prefs/PrefsSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/runtime/DesktopWindow.h"
 #include "engine/ui/UIComponents.h"
 #include "engine/web/WebSystem.h"
 
@@ -50,12 +54,20 @@ Runtime::Runtime(const RuntimeOptions& options) {
     input_ = std::make_shared<InputSystem>();
     app_->AddSystem(input_);
     render_ = RenderSystem::Create(options.mode);
+    windowFailed_ = window && render_->mode() != RenderSystem::Mode::Window;
     InstallUI(*app_, render_.get());
     physics_ = std::make_shared<PhysicsSystem>();
     app_->AddSystem(physics_);
     app_->AddSystem(std::make_shared<WebSystem>(window ? 0 : options.webWaitMs));
     app_->AddSystem(std::make_shared<AudioSystem>());
     app_->AddSystem(render_);
+    app_->AddSystem(std::make_shared<PrefsSystem>());
+    if (auto* win = dynamic_cast<WindowBackend*>(&render_->backend())) {
+        app_->AddSystem(std::make_shared<DesktopWindow>(*win));
+        input_->SetResizeHook([win](int w, int h) {
+            if (win->window()) SDL_SetWindowSize(win->window(), w, h);
+        });
+    }
 
     RenderSystem* render = render_.get();
     input_->SetWindowToReference([render](Vec2 p) { return render->WindowToReference(p); });
@@ -69,6 +81,8 @@ Runtime::Runtime(const RuntimeOptions& options) {
     if (!options.inputScript.empty()) ok_ = input_->LoadScript(options.inputScript);
 }
 
-Runtime::~Runtime() { app_.reset(); }
+Runtime::~Runtime() {
+    app_.reset();
+}
 
 } // namespace engine

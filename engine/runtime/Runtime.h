@@ -13,8 +13,8 @@ class EventSystem;
 
 // Everything a run of the engine needs, joined up the one way the program and the tests use:
 // the Application with its systems in frame order (input, UI events, physics, web, audio,
-// drawing), every engine component registered, and the hooks between systems set (window
-// letterbox and camera for input, screenshots for scripts).
+// drawing, saving changed preferences), every engine component registered, and the hooks
+// between systems set (window letterbox and camera for input, screenshots for scripts).
 struct RuntimeOptions {
     // Window: real clock and a window. Headless: virtual clock, software drawing offscreen.
     // None: virtual clock, nothing drawn.
@@ -37,6 +37,8 @@ public:
 
     // False (logged) when the input script could not be read.
     bool ok() const { return ok_; }
+    // A window was asked for and none could be opened (no display): nothing is drawn.
+    bool windowFailed() const { return windowFailed_; }
 
     // Registers the components of every engine module (safe to call more than once).
     static void RegisterEngineComponents();
@@ -47,6 +49,7 @@ private:
     std::shared_ptr<PhysicsSystem> physics_;
     std::shared_ptr<RenderSystem> render_;
     bool ok_ = true;
+    bool windowFailed_ = false;
 };
 
 } // namespace engine

@@ -5,10 +5,6 @@
 #include "src/libCommon/CommTrace.h"
 #include "src/resmgr/ResLoader.h"
 
-void BaseApp::AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr) {
-    _mapMgr[szName] = mgr;
-}
-
 bool BaseApp::OpenUI(const std::string& szWinName, float /*fTime*/) {
     std::string msg = "no window manager by OpenUI:" + szWinName;
     engine::Log::Error(msg);

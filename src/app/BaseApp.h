@@ -3,38 +3,19 @@
 #include <map>
 #include <string>
 
-#include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/RectTransform.h"
-#include "src/app/BaseMgr.h"
+#include "src/level/AppObject.h"
 
 class UIManager;
 
-// Base of a scene's application object: a registry of managers keyed by their type name
-// (T::kTypeName), registration of managers found below the application's object or made from
-// object templates, and the window hook the game-side managers open windows through.
-//
-// Managers are components on scene objects that the scene owns; the registry holds Refs and is
-// never emptied, so an entry whose object was destroyed reads as none.
-class BaseApp : public engine::Behaviour {
+// Base of a scene's application object: on top of what the layers below see of it (AppObject:
+// the manager registry, loader, picture service and window hook), registration of managers found
+// below the application's object or made from object templates, and the scene's window manager.
+class BaseApp : public AppObject {
 public:
     const char* TypeName() const override { return "BaseApp"; }
-
-    // Owned by the resource manager; null until the application takes it over.
-    resmgr::ResLoader* Loader = nullptr;
-    resmgr::ShowRes* resShow = nullptr;
-
-    // Puts `mgr` under `szName`, replacing an entry of that name.
-    void AddMgr(const std::string& szName, engine::Ref<BaseMgr> mgr);
-
-    // The registered manager of class T (or a subclass); empty when none is registered under
-    // T's type name or the entry is of another class.
-    template <class T> engine::Ref<T> Get() const {
-        auto it = _mapMgr.find(T::kTypeName);
-        if (it == _mapMgr.end()) return {};
-        return it->second.template As<T>();
-    }
 
     // Finds (at `path` below this object, default T's type name) or makes the manager T, registers
     // it under T's type name and hands it to onFinish (which may be empty). A manager found below
@@ -98,10 +79,9 @@ public:
         return mgr ? mgr->template GetUIWindow<T>() : engine::Ref<T>();
     }
 
-    // Opens the window of this class name (the window registry's key) with a fade of `fTime`
-    // seconds. The base has no window manager: it logs and answers false. The play scene's
-    // application object opens its windows here; the chapter calls it for "UISucess".
-    virtual bool OpenUI(const std::string& szWinName, float fTime);
+    // The base has no window manager: it logs and answers false. The play scene's application
+    // object opens its windows here.
+    bool OpenUI(const std::string& szWinName, float fTime) override;
 
 protected:
     // Instantiates the object template `path` under tsParent through the loader and hands the
@@ -109,7 +89,6 @@ protected:
     virtual void LoadObj(const std::string& path, engine::Transform* tsParent,
                          std::function<void(engine::Ref<engine::GameObject>)> onLoaded);
 
-    std::map<std::string, engine::Ref<BaseMgr>> _mapMgr;
     engine::Ref<BaseMgr> _uiMgr;
 
 private:

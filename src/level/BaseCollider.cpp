@@ -1,7 +1,7 @@
 #include "src/level/BaseCollider.h"
 
 #include "src/level/BaseObject.h"
-#include "src/level/ParamMap.h"
+#include "src/level_records/ParamMap.h"
 
 void BaseCollider::Save() {
     _obj->AddVal("colltype", _type);

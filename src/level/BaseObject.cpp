@@ -9,12 +9,12 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/serialize/Instantiate.h"
-#include "src/app/BaseApp.h"
+#include "src/level/AppObject.h"
 #include "src/level/BaseMotion.h"
 #include "src/level/Chapter.h"
 #include "src/level/ColliderMgr.h"
 #include "src/level/LevelLog.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/ResLoader.h"
 #include "src/resmgr/ResManager.h"
@@ -48,7 +48,8 @@ void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<Chapt
         engine::Ref<engine::GameObject> go = engine::Instantiate(*tpl, parent.Get());
         if (!go) return fail("template cannot be instantiated");
         go->setName(data->szName);
-        auto obj = go->GetComponentWhere<BaseObject>([&](const BaseObject& c) { return szClassName == c.TypeName(); });
+        auto obj = go->GetComponentWhere<BaseObject>(
+            [&](const BaseObject& c) { return szClassName == c.TypeName(); });
         if (!obj) {
             engine::DestroyImmediate(go.Get());
             return fail("template has no " + szClassName + " component");
@@ -123,7 +124,7 @@ Chapter* BaseObject::GetMgr() const {
     return _mgr.Get();
 }
 
-BaseApp* BaseObject::GetApp() const {
+AppObject* BaseObject::GetApp() const {
     return _App.Get();
 }
 

@@ -13,14 +13,14 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/serialize/Template.h"
-#include "src/level/ChapterData.h"
-#include "src/level/ParamMap.h"
-#include "src/level/enObjShape.h"
+#include "src/level_records/ChapterData.h"
+#include "src/level_records/ParamMap.h"
+#include "src/level_records/enObjShape.h"
 
 namespace resmgr {
 class ResLoader;
 }
-class BaseApp;
+class AppObject;
 class Chapter;
 
 // Base of every piece on the board. It turns one ChapterData record into a live object (from the
@@ -91,7 +91,7 @@ public:
     // After every object of the chapter is loaded: onLoadEnd, then Rotater and Mover attach.
     void DoLoadEnd(engine::Transform* tsParent);
     Chapter* GetMgr() const;
-    BaseApp* GetApp() const;
+    AppObject* GetApp() const;
     resmgr::ResLoader* GetLoader() const { return _resLoader; }
 
     // ---- parameters ---------------------------------------------------------------------------
@@ -222,7 +222,7 @@ protected:
     ParamMap _mapParam;
     resmgr::ResLoader* _resLoader = nullptr;
     engine::Ref<Chapter> _mgr;
-    engine::Ref<BaseApp> _App;
+    engine::Ref<AppObject> _App;
     engine::Vec2 _vecForce{0, 0};
     float _fForceDecay = 0;
     engine::Ref<engine::Rigidbody2D> _rig2d;

@@ -5,11 +5,11 @@
 #include "engine/core/Application.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/render/Camera.h"
-#include "src/app/BaseApp.h"
+#include "src/level/AppObject.h"
 #include "src/level/DownPanel.h"
 #include "src/level/LevelLog.h"
 #include "src/level/MoveCamera.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/progress/GameData.h"
 
@@ -198,7 +198,7 @@ void Chapter::OnArrival(uint64_t gen) {
     libCommon::DelayEvent::AddEvent(
         [self, gen] {
             if (!self || self->_nGen != gen) return;
-            if (BaseApp* app = self->_App.Get())
+            if (AppObject* app = self->_App.Get())
                 app->OpenUI("UISucess", kSucessFade);
             else
                 LevelLog::Error("chapter won but it has no application to open UISucess by onSucess");

@@ -6,10 +6,10 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "src/app/GameMgr.h"
 #include "src/level/BaseObject.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level/GameMgr.h"
 #include "src/level/SUseBonusInfo.h"
+#include "src/level_records/ChapterCfg.h"
 
 // The manager of the chapter being played: builds the level objects of a ChapterCfg one by one
 // under its own object, keeps them in lists by role, wires them once all exist, counts ball

@@ -4,7 +4,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "src/level/BaseObject.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 
 void DownPanel::OnTriggerEnter2D(engine::Collider2D& other) {
     engine::GameObject* go = other.gameObject();

@@ -2,7 +2,7 @@
 
 #include "engine/physics/PolygonCollider2D.h"
 #include "src/level/BaseObject.h"
-#include "src/level/ParamMap.h"
+#include "src/level_records/ParamMap.h"
 
 std::vector<engine::Vec2> PolygonColl::ParseEdge(const std::string& szEdge) {
     std::vector<engine::Vec2> points;

@@ -10,9 +10,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "src/libCommon/SafeCall.h"
-#include "src/resmgr/ResConfig.h"
-#include "src/resmgr/ResLoader.h"
-#include "src/resmgr/ResManager.h"
+#include "src/libCommon/SeqImageSource.h"
 
 namespace libCommon {
 
@@ -24,7 +22,7 @@ Ref<MySeqanima> MySeqanima::CreateAnima(std::string szName, SeqCb onFinish, floa
     std::replace(szName.begin(), szName.end(), '\\', '/');
     engine::GameObject* host = obj;
     if (!host) {
-        const size_t pos = szName.rfind(resmgr::ResConfig::DS);
+        const size_t pos = szName.rfind('/');
         const std::string objName = pos == std::string::npos || pos == 0 ? szName : szName.substr(pos + 1);
         host = engine::GameObject::Create(objName, tsParents).Get();
         if (!host) {
@@ -44,37 +42,41 @@ void MySeqanima::Load(const std::string& szName, SeqCb onFinish, bool bIsLoop, f
     _szName = szName;
     _fDur = fDur;
     _bIsLoop = bIsLoop;
-    resmgr::ResManager* mgr = resmgr::ResManager::Instance();
-    resmgr::ResLoader* loader = mgr ? mgr->Loader : nullptr;
-    if (!loader) {
-        Log::Error("no resource loader by MySeqanima.Load:" + szName);
-        OnTextures({}, onFinish);
-        return;
-    }
     Ref<MySeqanima> self = engine::RefTo(this);
     // A folder the loader cannot find arrives as an empty list, like a folder without images.
-    loader->loadSeque(szName, [self, onFinish](std::vector<std::shared_ptr<engine::Texture>> textures) {
-        // Destroy takes effect at the end of the frame; images arriving after it are dropped.
-        if (self && !self->_bDestroyed) self->OnTextures(textures, onFinish);
-    });
+    const bool started = SeqImageSource::Load(
+        szName, [self, onFinish](std::vector<std::shared_ptr<engine::Texture>> textures) {
+            // Destroy takes effect at the end of the frame; images arriving after it are dropped.
+            if (self && !self->_bDestroyed) self->OnTextures(textures, onFinish);
+        });
+    if (!started) {
+        Log::Error("no resource loader by MySeqanima.Load:" + szName);
+        OnTextures({}, onFinish);
+    }
 }
 
-void MySeqanima::OnTextures(const std::vector<std::shared_ptr<engine::Texture>>& textures, const SeqCb& onFinish) {
+void MySeqanima::OnTextures(const std::vector<std::shared_ptr<engine::Texture>>& textures,
+                            const SeqCb& onFinish) {
     _lstTextures.clear();
     for (const auto& t : textures) {
-        if (t) _lstTextures.push_back(t);
-        else Log::Error("missing image in the sequence by MySeqanima.Load:" + _szName);
+        if (t)
+            _lstTextures.push_back(t);
+        else
+            Log::Error("missing image in the sequence by MySeqanima.Load:" + _szName);
     }
     _count = static_cast<int>(_lstTextures.size());
     _imgList.clear();
     _imgArray.clear();
     if (!_sp) _sp = gameObject()->AddComponent<engine::SpriteRenderer>();
-    for (const auto& t : _lstTextures) _imgArray.push_back(engine::Sprite::FromTexture(t));
+    for (const auto& t : _lstTextures)
+        _imgArray.push_back(engine::Sprite::FromTexture(t));
     isLoaded = true;
     if (onFinish) SafeCall::Run("MySeqanima.Load", [&] { onFinish(this); });
 }
 
-engine::SpriteRenderer* MySeqanima::renderer() const { return _sp.Get(); }
+engine::SpriteRenderer* MySeqanima::renderer() const {
+    return _sp.Get();
+}
 
 bool MySeqanima::Play(SeqCb onEnd) {
     if (!isLoaded || !_imgList.empty()) return false;

@@ -5,6 +5,7 @@
 #include "engine/serialize/DataAsset.h"
 #include "src/app/GameApp.h"
 #include "src/app/GameHome.h"
+#include "src/app/GameLoader.h"
 #include "src/app/GameMain.h"
 #include "src/app/Loading.h"
 #include "src/level/RegisterLevelComponents.h"
@@ -24,6 +25,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<GameApp>();
     RegisterWindowComponents();
+    engine::ComponentRegistry::Register<GameLoader>();
     engine::ComponentRegistry::Register<GameMain>();
     engine::ComponentRegistry::Register<GameHome>();
     engine::ComponentRegistry::Register<MyScrollPage>();

@@ -45,6 +45,8 @@ const char* GameOptions::Usage() {
            "                    (the source tree's content/ folder)\n"
            "  --play-chapter N  development play: the play scene with chapter N only, no login,\n"
            "                    server or home\n"
+           "  --empty-scene     run frames of one empty scene and nothing else (a baseline for\n"
+           "                    timing the start)\n"
            "  --chapter-file FILE\n"
            "                    development play of this chapter asset file (ChapterCfg JSON)\n";
 }
@@ -95,6 +97,8 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
             }
         } else if (arg == "--local") {
             if (!value(localDir)) return false;
+        } else if (arg == "--empty-scene") {
+            emptyScene = true;
         } else if (arg == "--chapter-file") {
             if (!value(chapterFile)) return false;
         } else if (arg == "--play-chapter") {
@@ -117,6 +121,10 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
     }
     if (playChapter > 0 && !chapterFile.empty()) {
         error = "--play-chapter and --chapter-file both name the chapter to play; use one";
+        return false;
+    }
+    if (emptyScene && (PlayMode() || !serverUrl.empty() || !accountUrl.empty())) {
+        error = "--empty-scene runs nothing else; drop the other run options";
         return false;
     }
     if (PlayMode() && (!serverUrl.empty() || !accountUrl.empty())) {

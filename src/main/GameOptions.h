@@ -20,6 +20,7 @@ struct GameOptions {
     // Development play: the play scene with this chapter alone (no login, server or home).
     int playChapter = 0;
     std::string chapterFile; // play this chapter asset file instead of a packaged chapter
+    bool emptyScene = false; // frames of an empty scene only (timing baseline)
 
     // Whether the run is the development play of one chapter.
     bool PlayMode() const { return playChapter > 0 || !chapterFile.empty(); }

@@ -10,7 +10,7 @@
 #include "engine/io/Paths.h"
 #include "engine/serialize/DataAsset.h"
 #include "src/app/GameApp.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/progress/GameData.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/ResConfig.h"

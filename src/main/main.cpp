@@ -10,7 +10,9 @@
 #include "engine/web/WebRequest.h"
 #include "src/main/GameComponents.h"
 #include "src/main/GameOptions.h"
+#include "src/main/LocalWindowServices.h"
 #include "src/main/PlayLauncher.h"
+#include "src/main/StartLauncher.h"
 
 namespace {
 engine::RenderSystem::Mode ModeOf(const GameOptions& o) {
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     if (!options.eventsFile.empty() && !engine::EventLog::Open(options.eventsFile)) return 2;
 
     RegisterGameComponents();
+    WindowServices::Install(std::make_shared<LocalWindowServices>());
     engine::SceneFile::Install(engine::Paths::ResourcesFolder() + "/scenes");
 
     engine::RuntimeOptions ro;
@@ -52,8 +55,15 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         engine::Runtime runtime(ro);
+        if (runtime.windowFailed()) {
+            std::fputs("ballpuzzle: no window could be opened (is there a display?); "
+                       "use --headless to run without one\n",
+                       stderr);
+            return 1;
+        }
         if (!runtime.ok()) return 2;
         std::shared_ptr<PlayLauncher> play;
+        std::unique_ptr<StartLauncher> start;
         if (options.PlayMode()) {
             PlayLauncher::Settings s;
             s.chapter = options.playChapter;
@@ -62,11 +72,26 @@ int main(int argc, char** argv) {
             play = std::make_shared<PlayLauncher>(s);
             runtime.app().AddSystem(play);
             if (!play->Begin()) return play->exitCode();
+        } else if (!options.emptyScene) {
+            // The play launcher reports scene loads and takes over if there is no home scene.
+            PlayLauncher::Settings s;
+            s.localDir = options.localDir;
+            play = std::make_shared<PlayLauncher>(s);
+            runtime.app().AddSystem(play);
+            start = std::make_unique<StartLauncher>(
+                StartLauncher::Settings{options.serverUrl, options.accountUrl}, play);
+            if (!start->Begin()) return start->exitCode();
         }
         runtime.app().Run(options.frames);
         if (play) {
             play->Finish();
             code = play->exitCode();
+        }
+        // After the last frame: requests still in flight are dropped and curl's kept-alive
+        // connections closed, so the server's stop need not wait for them to time out.
+        if (start) {
+            engine::WebRequest::Shutdown();
+            start->Finish();
         }
     }
     engine::Prefs::Save();

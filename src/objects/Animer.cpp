@@ -7,7 +7,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "src/level/BaseObject.h"
 #include "src/level/LevelLog.h"
-#include "src/level/ParamMap.h"
+#include "src/level_records/ParamMap.h"
 
 namespace {
 Animer* AnimerOf(const BaseObject& obj) {

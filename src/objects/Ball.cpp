@@ -6,7 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/BoxCollider2D.h"
-#include "src/app/BaseApp.h"
+#include "src/level/AppObject.h"
 #include "src/level/LevelLog.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/objects/MyDestructon.h"
@@ -107,7 +107,7 @@ void Ball::onSucess(BaseObject& aim, std::function<void()> onFinsh) {
     _resLoader->LoadPfx("pfx/sucessPfx", arrive, &gameObject()->transform());
 }
 
-void Ball::LoseChapter(BaseApp* app) {
+void Ball::LoseChapter(AppObject* app) {
     if (SoundManager* sm = SoundManager::Instance()) sm->PlaySE("fail");
     if (app)
         app->OpenUI("UIFail", kFailFade);
@@ -144,7 +144,7 @@ void Ball::Destructon() {
         },
         kShatterDelayMs);
     // The shattered ball is gone by then: what the loss needs is taken now.
-    engine::Ref<BaseApp> app = _App;
+    engine::Ref<AppObject> app = _App;
     const bool bnofail = _bnofail;
     libCommon::DelayEvent::AddEvent(
         [self, app, bnofail] {

@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "src/level/BaseObject.h"
 
-class BaseApp;
+class AppObject;
 
 // The piece the player must bring home. It arrives in an aim whose number matches (or where
 // either number is 0): it turns static under the aim and the chapter counts it. It is lost in a
@@ -61,7 +61,7 @@ private:
     void LoadShape();
     void ShowNum();
     // The sound "fail" and the fail window of `app`.
-    static void LoseChapter(BaseApp* app);
+    static void LoseChapter(AppObject* app);
 
     int _num = 0;
     bool _bnofail = false;

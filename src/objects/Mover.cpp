@@ -6,7 +6,7 @@
 #include "engine/core/Time.h"
 #include "src/level/BaseObject.h"
 #include "src/level/LevelLog.h"
-#include "src/level/ParamMap.h"
+#include "src/level_records/ParamMap.h"
 
 namespace {
 // Below this length a direction counts as none, as a normalised zero vector would.

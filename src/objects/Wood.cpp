@@ -3,13 +3,15 @@
 #include "engine/core/Application.h"
 #include "engine/core/Transform.h"
 #include "src/level/Chapter.h"
-#include "src/objects/Block.h"
 #include "src/level/LevelLog.h"
 #include "src/libCommon/MyTween.h"
+#include "src/objects/Block.h"
 #include "src/sound/SoundManager.h"
 
 // Wood asks for the same collider table entries as blocks and stone.
-int Wood::ColliderEntry(int nShape) { return Block::CollEntry(nShape); }
+int Wood::ColliderEntry(int nShape) {
+    return Block::CollEntry(nShape);
+}
 
 void Wood::onLoadData() {
     BaseObject::onLoadData();
@@ -34,7 +36,7 @@ void Wood::onAttrChange() {
 void Wood::onTouch() {
     if (_bIsTouched) return;
     _bIsTouched = true;
-    SoundManager::Instance()->PlaySE("click");
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlaySE("click");
 
     const engine::Vec3 s0 = gameObject()->transform().localScale();
     engine::Ref<Wood> self = engine::RefTo(this);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/net/BaseHttp.h"
 #include "src/net/svrInfo.h"
 #include "src/progress/SPageData.h"

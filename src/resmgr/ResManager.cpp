@@ -7,6 +7,7 @@
 #include "engine/io/FileIO.h"
 #include "engine/web/Url.h"
 #include "engine/web/WebRequest.h"
+#include "src/libCommon/SeqImageSource.h"
 #include "src/resmgr/MD5Helper.h"
 #include "src/resmgr/ResConfig.h"
 #include "src/resmgr/ResLog.h"
@@ -64,6 +65,16 @@ std::string BaseName(const std::string& path) {
 ResManager::ResManager() : _arrABMappingInfo(std::make_shared<MappingTables>()) {
     _loader = std::make_shared<ResLoader>(this, _arrABMappingInfo);
     Loader = _loader.get();
+    // Frame animations read their folders through the newest manager's loader; one that has
+    // gone answers that there is no loader.
+    libCommon::SeqImageSource::Install(
+        [loader = std::weak_ptr<ResLoader>(_loader)](const std::string& szDir,
+                                                     libCommon::SeqImageSource::OnImages onFinish) {
+            std::shared_ptr<ResLoader> l = loader.lock();
+            if (!l) return false;
+            l->loadSeque(szDir, std::move(onFinish));
+            return true;
+        });
 }
 
 void ResManager::UpdateDownProgess(const std::string& szType, float fProg, int nFileSize, int nParam) {

@@ -4,7 +4,7 @@
 #include "src/progress/GameData.h"
 
 Chapter* BaseUI::GetChapter() const {
-    BaseApp* app = _app();
+    AppObject* app = _app();
     return app ? app->Get<Chapter>().Get() : nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "src/app/BaseApp.h"
+#include "src/level/AppObject.h"
 #include "src/libCommon/CommTrace.h"
 #include "src/libCommon/MyTween.h"
 #include "src/resmgr/CLoadListImg.h"
@@ -38,18 +38,18 @@ bool BaseWin::IsShow() const {
     return gameObject()->activeSelf();
 }
 
-BaseApp* BaseWin::_app() const {
+AppObject* BaseWin::_app() const {
     return _gameUI ? _gameUI->_App.Get() : nullptr;
 }
 
 resmgr::ResLoader* BaseWin::resLoader() const {
-    if (BaseApp* app = _app(); app && app->Loader) return app->Loader;
+    if (AppObject* app = _app(); app && app->Loader) return app->Loader;
     resmgr::ResManager* mgr = resmgr::ResManager::Instance();
     return mgr ? mgr->Loader : nullptr;
 }
 
 resmgr::ShowRes* BaseWin::showRes() const {
-    if (BaseApp* app = _app(); app && app->resShow) return app->resShow;
+    if (AppObject* app = _app(); app && app->resShow) return app->resShow;
     resmgr::ResManager* mgr = resmgr::ResManager::Instance();
     return mgr ? mgr->resShow : nullptr;
 }

@@ -20,7 +20,7 @@ namespace resmgr {
 class ResLoader;
 class ShowRes;
 } // namespace resmgr
-class BaseApp;
+class AppObject;
 class UIManager;
 
 // Base of every window: a component on the root of a window's UI subtree, created hidden by a
@@ -60,7 +60,7 @@ public:
 
     engine::Ref<UIManager> _gameUI;
     // The manager's application; null before Create.
-    BaseApp* _app() const;
+    AppObject* _app() const;
     // The application's loader and picture service, or the resource manager's before Create.
     resmgr::ResLoader* resLoader() const;
     resmgr::ShowRes* showRes() const;

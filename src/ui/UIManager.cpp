@@ -2,7 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "src/app/BaseApp.h"
+#include "src/level/AppObject.h"
 #include "src/libCommon/CommTrace.h"
 #include "src/resmgr/ResLoader.h"
 #include "src/resmgr/ResManager.h"
@@ -14,7 +14,7 @@ void ReportError(const std::string& msg) {
 }
 } // namespace
 
-void UIManager::Create(Callback onFinish, BaseApp* gApp) {
+void UIManager::Create(Callback onFinish, AppObject* gApp) {
     _App = engine::RefTo(gApp);
     if (gApp && !_Loader) SetMgr(gApp);
     engine::Ref<UIManager> self = engine::RefTo(this);

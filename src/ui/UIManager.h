@@ -5,7 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "src/app/BaseMgr.h"
+#include "src/level/BaseMgr.h"
 #include "src/ui/BaseWin.h"
 
 // The windows of one scene, one per class, keyed by the class's type name (T::kTypeName). Each
@@ -17,7 +17,7 @@ public:
     using Callback = std::function<void()>;
 
     // Takes gApp as the application, creates the windows (onRegWindow), hides them all, onFinish.
-    void Create(Callback onFinish, BaseApp* gApp);
+    void Create(Callback onFinish, AppObject* gApp);
     // Creates the scene's windows, then onFinish; the base creates none.
     virtual void onRegWindow(Callback onFinish);
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "src/app/BaseApp.h"
+#include "src/level/AppObject.h"
 #include "src/ui/BaseWin.h"
 
 // A window whose application is of class T: App() is the manager's application as a T, or null.

@@ -7,7 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "src/app/BaseApp.h"
-#include "src/app/GameMgr.h"
+#include "src/level/GameMgr.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "engine/web/WebSystem.h"
 #include "src/app/GameHome.h"
 #include "src/app/Loading.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/libCommon/CommTrace.h"
 #include "src/progress/GameData.h"
 #include "src/resmgr/ConfigTables.h"

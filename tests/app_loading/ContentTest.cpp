@@ -21,7 +21,7 @@
 #include "engine/serialize/Template.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/resmgr/ConfigTables.h"
 #include "src/resmgr/ResAssetKey.h"
 #include "src/resmgr/ResType.h"
@@ -36,7 +36,8 @@ const fs::path kContent = fs::path(BP_SOURCE_DIR) / "content";
 
 std::vector<fs::path> ContentFiles(const std::string& ext) {
     std::vector<fs::path> out;
-    for (auto it = fs::recursive_directory_iterator(kContent); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(kContent); it != fs::recursive_directory_iterator();
+         ++it) {
         const std::string name = it->path().filename().string();
         if (!name.empty() && name[0] == '.') {
             if (it->is_directory()) it.disable_recursion_pending();
@@ -81,7 +82,8 @@ struct Content : LoadingHarness, ::testing::Test {
     std::shared_ptr<engine::GameObject> Build(const fs::path& p, std::vector<std::string>& missing) {
         auto tpl = engine::Template::Parse(Read(p), p.string());
         if (!tpl) return nullptr;
-        tpl->SetResolver([&missing](const std::string& key, const std::type_info& type) -> std::shared_ptr<engine::Asset> {
+        tpl->SetResolver([&missing](const std::string& key,
+                                    const std::type_info& type) -> std::shared_ptr<engine::Asset> {
             if (FileOfKey(key).empty()) {
                 missing.push_back(key);
                 return nullptr;
@@ -90,10 +92,11 @@ struct Content : LoadingHarness, ::testing::Test {
             if (type == typeid(engine::Sprite)) return engine::Sprite::FromTexture(tex);
             if (type == typeid(engine::Texture)) return tex;
             if (type == typeid(engine::Material)) {
-                auto mat = engine::Material::Parse(Read(FileOfKey(key)), key, [&missing](const std::string& texKey) {
-                    if (FileOfKey(texKey).empty()) missing.push_back(texKey);
-                    return engine::Texture::CreateSolid(2, 2, engine::Color::White(), texKey);
-                });
+                auto mat =
+                    engine::Material::Parse(Read(FileOfKey(key)), key, [&missing](const std::string& texKey) {
+                        if (FileOfKey(texKey).empty()) missing.push_back(texKey);
+                        return engine::Texture::CreateSolid(2, 2, engine::Color::White(), texKey);
+                    });
                 if (!mat) missing.push_back(key + " (not a material)");
                 return mat;
             }
@@ -102,8 +105,7 @@ struct Content : LoadingHarness, ::testing::Test {
         return engine::BuildFromTemplate(*tpl);
     }
 
-    template <class T>
-    std::shared_ptr<T> Table() {
+    template <class T> std::shared_ptr<T> Table() {
         const fs::path p = kContent / "resfile" / "config" / (std::string(T::kTypeName) + ".asset");
         auto table = engine::DataAsset::ParseAs<T>(Read(p), p.string());
         EXPECT_TRUE(table) << p;
@@ -131,12 +133,13 @@ TEST_F(Content, EveryDataAssetParses) {
             EXPECT_EQ(asset->TypeName(), p.stem().string());
         }
     }
-    auto ver = engine::DataAsset::ParseAs<VersionCtrlMessage>(Read(kContent / "Resources" / "verAsset.asset"), "verAsset");
+    auto ver = engine::DataAsset::ParseAs<VersionCtrlMessage>(Read(kContent / "Resources" / "verAsset.asset"),
+                                                              "verAsset");
     ASSERT_TRUE(ver);
     EXPECT_FALSE(ver->version.version.empty());
     EXPECT_FALSE(ver->version.buildNumber.empty());
-    auto cfg = engine::DataAsset::ParseAs<UserCfgDataGetter>(Read(kContent / "Resources" / "GameCfgData.asset"),
-                                                             "GameCfgData");
+    auto cfg = engine::DataAsset::ParseAs<UserCfgDataGetter>(
+        Read(kContent / "Resources" / "GameCfgData.asset"), "GameCfgData");
     ASSERT_TRUE(cfg);
     EXPECT_FALSE(cfg->data.szClientKey.empty());
     for (const std::string& addr : {cfg->data.szSvrIPAddr, cfg->data.szLocalIPAddr}) {
@@ -152,7 +155,8 @@ TEST_F(Content, EveryTemplateParsesAndBuilds) {
         errors.clear();
         std::vector<std::string> missing;
         auto root = Build(p, missing);
-        for (const std::string& key : missing) ADD_FAILURE() << p << " names " << key << ", which is no content file";
+        for (const std::string& key : missing)
+            ADD_FAILURE() << p << " names " << key << ", which is no content file";
         for (const std::string& e : errors) {
             // Game components registered elsewhere are not known here; everything else counts.
             if (e.find("unknown component type") == std::string::npos) ADD_FAILURE() << p << ": " << e;
@@ -199,7 +203,8 @@ std::vector<float> Numbers(const std::string& param) {
     while (std::getline(all, piece, '|')) {
         std::stringstream nums(piece);
         std::string n;
-        while (std::getline(nums, n, ',')) out.push_back(std::stof(n));
+        while (std::getline(nums, n, ','))
+            out.push_back(std::stof(n));
     }
     return out;
 }
@@ -221,13 +226,15 @@ TEST_F(Content, TheTablesHoldUsableRows) {
         EXPECT_FALSE(row->nSlotID.empty()) << key;
     }
     EXPECT_EQ(slots->Find(1)->nType, 1);
-    slots->Foreach([](const resmgr::AdTypeConfig& r) { EXPECT_TRUE(r.nType >= 1 && r.nType <= 3) << r.nAdKey; });
+    slots->Foreach(
+        [](const resmgr::AdTypeConfig& r) { EXPECT_TRUE(r.nType >= 1 && r.nType <= 3) << r.nAdKey; });
 
     auto pages = Table<resmgr::PageNameCfgSet>();
     ASSERT_TRUE(pages);
     EXPECT_GE(pages->Count(), 1);
     pages->Foreach([](const resmgr::PageNameCfg& r) {
-        EXPECT_TRUE(std::any_of(r.value.begin(), r.value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        EXPECT_TRUE(std::any_of(r.value.begin(), r.value.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             << "page " << r.id << " has a Chinese name";
     });
 
@@ -248,7 +255,8 @@ TEST_F(Content, TheTablesHoldUsableRows) {
     ASSERT_TRUE(colours);
     std::set<std::tuple<int, int, int>> distinct;
     colours->Foreach([&](const resmgr::TcolorsCfg& r) {
-        for (int c : {r.colorR, r.colorG, r.colorB}) EXPECT_TRUE(c == 0 || c == 255) << r.id;
+        for (int c : {r.colorR, r.colorG, r.colorB})
+            EXPECT_TRUE(c == 0 || c == 255) << r.id;
         distinct.insert({r.colorR, r.colorG, r.colorB});
     });
     EXPECT_GE(distinct.size(), 8u);
@@ -259,14 +267,25 @@ TEST_F(Content, TheTablesHoldUsableRows) {
     ASSERT_TRUE(colliders);
     colliders->DoMap();
     EXPECT_EQ(static_cast<int>(colliders->dataMap.size()), colliders->Count());
-    for (uint16_t key = 1; key <= 15; ++key) EXPECT_TRUE(colliders->Find(key)) << key;
+    for (uint16_t key = 1; key <= 15; ++key)
+        EXPECT_TRUE(colliders->Find(key)) << key;
     colliders->Foreach([](const resmgr::colliderCfg& r) {
         std::vector<float> n = Numbers(r.szParam);
         switch (r.nType) {
-        case 1: ASSERT_GE(n.size(), 2u) << r.collider; EXPECT_TRUE(n[0] > 0 && n[1] > 0) << r.collider; break;
-        case 2: ASSERT_GE(n.size(), 1u) << r.collider; EXPECT_GT(n[0], 0) << r.collider; break;
-        case 3: EXPECT_GE(n.size(), 6u) << r.collider; EXPECT_EQ(n.size() % 2, 0u) << r.collider; break;
-        default: ADD_FAILURE() << "collider " << r.collider << " has type " << r.nType;
+        case 1:
+            ASSERT_GE(n.size(), 2u) << r.collider;
+            EXPECT_TRUE(n[0] > 0 && n[1] > 0) << r.collider;
+            break;
+        case 2:
+            ASSERT_GE(n.size(), 1u) << r.collider;
+            EXPECT_GT(n[0], 0) << r.collider;
+            break;
+        case 3:
+            EXPECT_GE(n.size(), 6u) << r.collider;
+            EXPECT_EQ(n.size() % 2, 0u) << r.collider;
+            break;
+        default:
+            ADD_FAILURE() << "collider " << r.collider << " has type " << r.nType;
         }
     });
 
@@ -276,8 +295,10 @@ TEST_F(Content, TheTablesHoldUsableRows) {
     auto badges = Table<resmgr::BadgeCfgSet>();
     auto levels = Table<resmgr::AttainmentCfgSet>();
     ASSERT_TRUE(badges && levels);
-    for (int i = 1; i < badges->Count(); ++i) EXPECT_GT((*badges)[i].value, (*badges)[i - 1].value);
-    for (int i = 1; i < levels->Count(); ++i) EXPECT_GT((*levels)[i].value, (*levels)[i - 1].value);
+    for (int i = 1; i < badges->Count(); ++i)
+        EXPECT_GT((*badges)[i].value, (*badges)[i - 1].value);
+    for (int i = 1; i < levels->Count(); ++i)
+        EXPECT_GT((*levels)[i].value, (*levels)[i - 1].value);
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "tests/support/ErrorLog.h"
 #include "tests/support/TempDir.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -198,4 +201,55 @@ TEST_F(PrefsTest, AFailedSaveKeepsTheValuesAndReportsIt) {
     ASSERT_TRUE(FileIO::Delete(other / "blocker"));
     EXPECT_TRUE(Prefs::Save());
     EXPECT_TRUE(FileIO::Exists(other / "blocker/prefs.json"));
+}
+
+namespace {
+// Files this process writes may grow to `bytes` at most: a write past it fails with EFBIG, the
+// way a full disk fails one, for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = old_;
+        tight.rlim_cur = bytes;
+        ok = ::setrlimit(RLIMIT_FSIZE, &tight) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok = false;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+} // namespace
+
+// The write of the file itself fails, after the folder exists: reported, the old file stays
+// whole, the values stay pending, and the next change writes them.
+TEST_F(PrefsTest, AWriteThatFailsIsReportedAndTriedAgainAtTheNextChange) {
+    Prefs::SetString("name", "old");
+    ASSERT_TRUE(Prefs::Save());
+    Prefs::SetString("name", std::string(4096, 'n'));
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.ok);
+        ErrorLog log;
+        EXPECT_FALSE(Prefs::SaveChanges());
+        EXPECT_FALSE(log.errors.empty());
+        // No change since the failed attempt: not tried again every frame, still not saved.
+        ErrorLog quiet;
+        EXPECT_FALSE(Prefs::SaveChanges());
+        EXPECT_TRUE(quiet.errors.empty());
+    }
+    EXPECT_EQ(OnDisk()["string"]["name"], "old");
+    EXPECT_EQ(Prefs::GetString("name"), std::string(4096, 'n'));
+
+    Prefs::SetInt("x", 1);
+    EXPECT_TRUE(Prefs::SaveChanges());
+    Reload();
+    EXPECT_EQ(Prefs::GetString("name"), std::string(4096, 'n'));
+    EXPECT_EQ(Prefs::GetInt("x"), 1);
 }

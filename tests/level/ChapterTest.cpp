@@ -3,7 +3,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "src/level/DownPanel.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 
 namespace leveltest {
 namespace {

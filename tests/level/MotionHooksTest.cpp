@@ -4,7 +4,7 @@
 #include "src/level/BaseMotion.h"
 #include "src/level/EditingAnima.h"
 #include "src/level/EditingObj.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 
 namespace leveltest {
 namespace {

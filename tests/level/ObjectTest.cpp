@@ -7,7 +7,7 @@
 #include "src/level/BaseCollider.h"
 #include "src/level/ColliderMgr.h"
 #include "src/level/PolygonColl.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 
 namespace leveltest {
 namespace {

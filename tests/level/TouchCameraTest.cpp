@@ -9,7 +9,7 @@
 #include "src/level/MoveCamera.h"
 #include "src/level/MoveObject.h"
 #include "src/level/TouchObject.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 
 namespace leveltest {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "src/level/ChapterCfg.h"
-#include "src/level/ParamMap.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/ChapterCfg.h"
+#include "src/level_records/ParamMap.h"
+#include "src/level_records/enObjType.h"
 
 TEST(ParamMap, ReadsItemsAndSkipsMalformedOnes) {
     using Items = std::vector<std::pair<std::string, std::string>>;
@@ -20,7 +20,8 @@ TEST(ParamMap, ReadsItemsAndSkipsMalformedOnes) {
         {"noval|k:", {{"k", ""}}},
         {" a :1", {{" a ", "1"}}},
     };
-    for (auto& c : cases) EXPECT_EQ(ParamMap::Parse(c.text).items(), c.expected) << c.text;
+    for (auto& c : cases)
+        EXPECT_EQ(ParamMap::Parse(c.text).items(), c.expected) << c.text;
 }
 
 TEST(ParamMap, WritesInInsertionOrder) {
@@ -57,9 +58,11 @@ TEST(ParamMap, ValueForms) {
     struct Fmt {
         float value;
         const char* text;
-    } fmts[] = {{0.1f, "0.1"}, {2.0f, "2"}, {4.5f, "4.5"}, {-0.65f, "-0.65"}, {1234567.0f, "1234567"},
-                {1.0f / 3.0f, "0.3333333"}};
-    for (auto& c : fmts) EXPECT_EQ(ParamMap::FormatFloat(c.value), c.text);
+    } fmts[] = {{0.1f, "0.1"},           {2.0f, "2"},
+                {4.5f, "4.5"},           {-0.65f, "-0.65"},
+                {1234567.0f, "1234567"}, {1.0f / 3.0f, "0.3333333"}};
+    for (auto& c : fmts)
+        EXPECT_EQ(ParamMap::FormatFloat(c.value), c.text);
     EXPECT_EQ(ParamMap::FormatVec2({-1, 0}), "-1,0");
 }
 
@@ -76,7 +79,8 @@ TEST(ChapterCfg, FileNamesAndKinds) {
 TEST(ChapterCfg, ReadsRecordsWithDefaultsAndSkipsBrokenOnes) {
     engine::DataAsset::Register<ChapterCfg>();
     std::vector<std::string> errors;
-    auto previous = engine::Log::SetSink([&](engine::LogLevel, const std::string& m) { errors.push_back(m); });
+    auto previous =
+        engine::Log::SetSink([&](engine::LogLevel, const std::string& m) { errors.push_back(m); });
     auto ch = engine::DataAsset::ParseAs<ChapterCfg>(
         R"({"$type":"ChapterCfg","id":3,"fHeightAdd":2,"dataSet":[
             {"nType":2,"szParams":"ballNum:1"},

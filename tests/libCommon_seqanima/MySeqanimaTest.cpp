@@ -51,6 +51,7 @@ struct Seqanima : ::testing::Test {
         engine::Paths::SetDataFolder((root / "data").string());
         resmgr::ResConfig::_bIsLoaclMode = false;
         app.AddSystem(std::make_shared<engine::WebSystem>(5));
+        resmgr::ResManager::Instance(); // the loader the animations read their folders through
         parent = engine::GameObject::Create("parent");
     }
     ~Seqanima() override {
@@ -72,9 +73,10 @@ struct Seqanima : ::testing::Test {
     // CreateAnima with a load, run until it reports loaded.
     Ref<MySeqanima> Loaded(const std::string& name, float dur, bool loop, engine::GameObject* obj = nullptr) {
         bool loaded = false;
-        Ref<MySeqanima> a = MySeqanima::CreateAnima(name, [&](MySeqanima*) { loaded = true; }, dur, loop, obj,
-                                                    &parent->transform());
-        for (int i = 0; i < 300 && !loaded; ++i) app.Frame();
+        Ref<MySeqanima> a = MySeqanima::CreateAnima(
+            name, [&](MySeqanima*) { loaded = true; }, dur, loop, obj, &parent->transform());
+        for (int i = 0; i < 300 && !loaded; ++i)
+            app.Frame();
         EXPECT_TRUE(loaded) << name;
         return a;
     }
@@ -118,7 +120,8 @@ TEST_F(Seqanima, FourImagesOverOneSecondShowOneEveryQuarterSecond) {
     int previousFrame = 0;
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(changes[i].second, 10 + i) << "the folder's order";
-        EXPECT_NEAR(changes[i].first - previousFrame, 15, 1) << "a quarter second apart, the first one after Play";
+        EXPECT_NEAR(changes[i].first - previousFrame, 15, 1)
+            << "a quarter second apart, the first one after Play";
         previousFrame = changes[i].first;
     }
     EXPECT_EQ(ends, 1);
@@ -134,7 +137,8 @@ TEST_F(Seqanima, ALoopingAnimationStartsAgainAfterEachRun) {
     // Float time sums make a step 15 or 16 frames; two runs and a bit fit in 160.
     auto changes = Watch(app, *a, 160);
     ASSERT_GE(changes.size(), 9u);
-    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(changes[i].second, 10 + static_cast<int>(i % 4)) << i;
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(changes[i].second, 10 + static_cast<int>(i % 4)) << i;
     EXPECT_NEAR(changes[4].first - changes[3].first, 15, 1) << "the next run begins one interval later";
     EXPECT_EQ(ends, 2);
     EXPECT_TRUE(a->isPlaying());
@@ -166,9 +170,11 @@ TEST_F(Seqanima, PlayBeforeTheImagesHaveArrivedIsRefused) {
     EXPECT_FALSE(a->isLoaded) << "no onFinish: not loaded";
     EXPECT_FALSE(a->Play(nullptr));
     bool loaded = false;
-    a->Load("multiple/bao1", [&](MySeqanima*) { loaded = true; }, false, 1.0f);
+    a->Load(
+        "multiple/bao1", [&](MySeqanima*) { loaded = true; }, false, 1.0f);
     EXPECT_FALSE(a->Play(nullptr)) << "the images arrive on a later frame";
-    for (int i = 0; i < 300 && !loaded; ++i) app.Frame();
+    for (int i = 0; i < 300 && !loaded; ++i)
+        app.Frame();
     EXPECT_TRUE(a->Play(nullptr));
 }
 
@@ -177,7 +183,8 @@ TEST_F(Seqanima, AFolderWithoutImagesLoadsAndPlaysNothing) {
         const char* what;
         const char* folder;
     };
-    for (const Case& c : {Case{"no image in the folder", "multiple/none"}, Case{"no such bundle", "nothing/here"}}) {
+    for (const Case& c :
+         {Case{"no image in the folder", "multiple/none"}, Case{"no such bundle", "nothing/here"}}) {
         Ref<MySeqanima> a = Loaded(c.folder, 1.0f, true);
         ASSERT_TRUE(a) << c.what;
         EXPECT_TRUE(a->isLoaded) << c.what;
@@ -197,8 +204,9 @@ TEST_F(Seqanima, TheHostIsNamedAfterTheFolderAndGoesWithTheAnimation) {
         std::string folder; // backslashes read as "/"
         std::string host;
     };
-    for (const Case& c : {Case{"multiple\\bao1", "multiple/bao1", "bao1"}, Case{"multiple/door", "multiple/door", "door"},
-                          Case{"bao1", "bao1", "bao1"}, Case{"/bao1", "/bao1", "/bao1"}}) {
+    for (const Case& c :
+         {Case{"multiple\\bao1", "multiple/bao1", "bao1"}, Case{"multiple/door", "multiple/door", "door"},
+          Case{"bao1", "bao1", "bao1"}, Case{"/bao1", "/bao1", "/bao1"}}) {
         Ref<MySeqanima> a = Loaded(c.name, 0.5f, false);
         ASSERT_TRUE(a) << c.name;
         Ref<engine::GameObject> host = engine::RefTo(a->gameObject());
@@ -224,10 +232,11 @@ TEST_F(Seqanima, TheHostIsNamedAfterTheFolderAndGoesWithTheAnimation) {
 
 TEST_F(Seqanima, ImagesArrivingAfterTheAnimationHasGoneAreDropped) {
     bool called = false;
-    Ref<MySeqanima> a = MySeqanima::CreateAnima("multiple/bao1", [&](MySeqanima*) { called = true; }, 1.0f, false,
-                                                nullptr, &parent->transform());
+    Ref<MySeqanima> a = MySeqanima::CreateAnima(
+        "multiple/bao1", [&](MySeqanima*) { called = true; }, 1.0f, false, nullptr, &parent->transform());
     a->Destroy();
-    for (int i = 0; i < 60; ++i) app.Frame();
+    for (int i = 0; i < 60; ++i)
+        app.Frame();
     EXPECT_FALSE(called);
     EXPECT_TRUE(parent->children().empty());
 }

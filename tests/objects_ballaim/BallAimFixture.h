@@ -33,7 +33,7 @@
 #include "src/level/BaseObject.h"
 #include "src/level/Chapter.h"
 #include "src/level/RegisterLevelComponents.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/libCommon/MyTween.h"
 #include "src/objects/RegisterObjectComponents.h"
@@ -67,7 +67,6 @@ public:
         return true;
     }
 };
-
 
 // Where the resource manager takes the content from.
 enum class Source {

@@ -31,8 +31,8 @@
 #include "src/app/BaseApp.h"
 #include "src/level/BaseObject.h"
 #include "src/level/Chapter.h"
-#include "src/level/ChapterCfg.h"
 #include "src/level/RegisterLevelComponents.h"
+#include "src/level_records/ChapterCfg.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/libCommon/MyTween.h"
 #include "src/objects/RegisterObjectComponents.h"
@@ -57,7 +57,6 @@ public:
         return true;
     }
 };
-
 
 // A free, weightless piece of stone of mass 1 without drag: what a push does to it shows as
 // velocity (Δv = F × 0.02 s per physics step).

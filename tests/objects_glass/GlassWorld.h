@@ -36,7 +36,7 @@
 #include "src/level/Chapter.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/level/TouchObject.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/libCommon/MyTween.h"
 #include "src/objects/Glass.h"
@@ -68,7 +68,6 @@ public:
     std::vector<bool> hides;
     void doHide(bool isBuf) override { hides.push_back(isBuf); }
 };
-
 
 inline double PolygonArea(const std::vector<engine::Vec2>& p) {
     double a = 0;

@@ -36,6 +36,23 @@ TEST(WoodTap, ClicksShrinksOverFourTenthsAndIsDropped) {
     EXPECT_TRUE(w.errors.empty()) << w.errors.front();
 }
 
+// With no application running there is no sound manager: the tap goes on without the click.
+TEST(WoodTap, WithoutASoundManagerTheTapStillCounts) {
+    std::vector<std::string> errors;
+    auto previous = engine::Log::SetSink([&](engine::LogLevel level, const std::string& msg) {
+        if (level == engine::LogLevel::Error) errors.push_back(msg);
+    });
+    ASSERT_FALSE(engine::Application::HasCurrent());
+    auto go = engine::GameObject::CreateDetached("plank");
+    auto wood = go->AddComponent<Wood>();
+    ASSERT_TRUE(wood);
+    wood->onTouch();
+    engine::Log::SetSink(previous);
+    EXPECT_TRUE(wood->IsTouched());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("SoundManager"), std::string::npos) << errors.front();
+}
+
 // Through the chapter's touch component: press and release on the plank, twice, 10 frames apart.
 TEST(WoodTap, TappingTwiceShrinksOnceAndClicksOnce) {
     const fs::path script = fs::temp_directory_path() / ("bp_glass_taps_" + std::to_string(::getpid()));

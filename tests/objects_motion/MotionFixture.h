@@ -27,7 +27,7 @@
 #include "src/level/BaseObject.h"
 #include "src/level/Chapter.h"
 #include "src/level/RegisterLevelComponents.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/libCommon/DelayEvent.h"
 #include "src/libCommon/MyTween.h"
 #include "src/objects/Animer.h"
@@ -98,7 +98,6 @@ inline std::map<std::string, std::string> MotionTemplates() {
             {"type":"BoxCollider2D","size":[4,0.5]}]})"},
     };
 }
-
 
 class MotionFixture : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "src/level/MoveObject.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/objects/Bomb.h"
 #include "src/objects/Glass.h"
 

@@ -9,7 +9,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "src/level/MoveObject.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/objects/Bomb.h"
 #include "src/objects/Spring.h"
 #include "src/objects/SpringHead.h"

@@ -3,7 +3,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collision2D.h"
 #include "engine/render/SpriteRenderer.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/objects/GlassHead.h"
 #include "src/objects/MyDestructon.h"
 #include "src/objects/Spring.h"

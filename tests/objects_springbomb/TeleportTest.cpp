@@ -3,7 +3,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "src/level/enObjType.h"
+#include "src/level_records/enObjType.h"
 #include "src/objects/Teleport.h"
 
 namespace springbombtest {

@@ -56,7 +56,9 @@ public:
             .Add(ERT_3DPref, "RotaterMat", "mat",
                  Bytes(R"({"$type":"Material","color":[1,0,0,1],"texture":"image/ball/ball1"})"))
             .Add(ERT_3DPref, "boom", "prefab", Bytes(R"({"name":"boom","transform":{"position":[1,2,3]}})"))
-            .Add(ERT_Assets, "pymater/wood", "asset", Bytes(R"({"$type":"PhysicsMaterial2D","friction":0.4})"))
+            .Add(ERT_Assets, "pymater/wood", "asset",
+                 Bytes(R"({"$type":"PhysicsMaterial2D","friction":0.4})"))
+            .Add(ERT_Assets, "pymater/odd", "asset", Bytes(R"({"$type":7,"friction":"PhysicsMaterial2D"})"))
             .Add(ERT_Assets, "pymater/ice", "asset",
                  Bytes(R"({"$type":"VersionCtrlMessage","version":{"version":"9","buildNumber":"1"}})"));
         content.Write(dirs.packBundles(), "1.0.0");
@@ -403,6 +405,10 @@ TEST_F(LoaderTest, EveryKindDecodesToItsAsset) {
     EXPECT_FALSE(Wait<engine::Texture>([&](auto cb) {
         loader->loadAssets<engine::Texture>("pymater/ice", cb);
     })) << "an asset of another type gives none";
+    EXPECT_FALSE(Wait<engine::PhysicsMaterial2D>([&](auto cb) {
+        loader->loadAssets<engine::PhysicsMaterial2D>("pymater/odd", cb);
+    })) << "a \"$type\" that is no name gives none";
+    EXPECT_TRUE(log.Has("pymater/odd")) << "and is logged";
 }
 
 // Pictures, templates and materials are decoded once; a load of one already decoded answers

@@ -25,7 +25,9 @@ constexpr int kStarFrames[] = {5, 10, 15};
 
 // A fade of `frames` frames started in frame `from` ends in frame `to`: the tween pump steps a
 // tween in the frame it was started when that comes before the pump.
-bool FadeOf(int64_t from, int64_t to, int frames) { return to - from == frames || to - from == frames - 1; }
+bool FadeOf(int64_t from, int64_t to, int frames) {
+    return to - from == frames || to - from == frames - 1;
+}
 
 fs::path ShotDir() {
     fs::path dir = fs::path(BP_BUILD_DIR) / "screenshots" / "ui";
@@ -39,7 +41,8 @@ std::string Click(int frame, Point p) {
 }
 
 // The events of this name for this window.
-std::vector<nlohmann::json> WindowEvents(const GameRun& r, const std::string& name, const std::string& window) {
+std::vector<nlohmann::json> WindowEvents(const GameRun& r, const std::string& name,
+                                         const std::string& window) {
     std::vector<nlohmann::json> out;
     for (const auto& e : r.Named(name))
         if (e.value("window", "") == window) out.push_back(e);
@@ -79,8 +82,9 @@ TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
 
     const int64_t s = shown;
     std::string more = std::to_string(s + 40) + " screenshot " + (shots / "success.png").string() + "\n" +
-                       Click(static_cast<int>(s + 45), kSucessNext) + std::to_string(s + 125) + " screenshot " +
-                       (shots / "game_end.png").string() + "\n" + Click(static_cast<int>(s + 130), kEndHome);
+                       Click(static_cast<int>(s + 45), kSucessNext) + std::to_string(s + 125) +
+                       " screenshot " + (shots / "game_end.png").string() + "\n" +
+                       Click(static_cast<int>(s + 130), kEndHome);
     GameRun r = RunGame(dir, Play(1, Script(dir, SolutionOf(1), more), static_cast<int>(s + 180)), true);
     SCOPED_TRACE(r.Describe());
 
@@ -129,12 +133,13 @@ TEST(WindowFlow, RestartWhileTheFailWindowFadesIn) {
     ASSERT_EQ(probe.Named("lost").size(), 1u);
 
     const fs::path shots = ShotDir();
-    GameRun full = RunGame(dir,
-                           Play(9,
-                                Script(dir, script,
-                                       std::to_string(shown + 20) + " screenshot " + (shots / "fail.png").string() + "\n"),
-                                static_cast<int>(shown + 25)),
-                           true);
+    GameRun full = RunGame(
+        dir,
+        Play(9,
+             Script(dir, script,
+                    std::to_string(shown + 20) + " screenshot " + (shots / "fail.png").string() + "\n"),
+             static_cast<int>(shown + 25)),
+        true);
     EXPECT_TRUE(fs::exists(shots / "fail.png")) << full.Describe();
     std::cout << "screenshot: " << (shots / "fail.png") << "\n";
 
@@ -175,6 +180,73 @@ TEST(WindowFlow, PauseByEscapeContinueAndRestartByKey) {
     EXPECT_EQ(restart[0]["frame"], 260);
     EXPECT_TRUE(fs::exists(shots / "pause.png"));
     std::cout << "screenshot: " << (shots / "pause.png") << "\n";
+}
+
+} // namespace
+} // namespace playtest
+
+namespace playtest {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// X, GL and D-Bus keep allocations to the end of the process; address checks stay on.
+constexpr const char* kWindowAsan = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+#else
+constexpr const char* kWindowAsan = "";
+#endif
+
+// The game in a real window on a virtual X server of 1280 × 720: the window opens portrait and
+// inside the screen, the buttons work, a landscape resize is taken, F11 goes fullscreen, and the
+// next start opens at the size it was left at, made portrait again.
+TEST(RealWindow, OpensInsideTheScreenClicksThroughAndRemembersItsSize) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_FAIL() << "no xvfb-run (scripts/install-deps.sh)";
+    RunDir dir;
+    const fs::path in = dir.path() / "window.txt";
+    std::ofstream(in) << "5 resize 800 600\n"
+                      << "120 press 110 100\n122 release 110 100\n" // pause
+                      << "170 press 540 920\n172 release 540 920\n" // continue
+                      << "200 key r\n"
+                      << "220 key f11\n";
+    auto run = [&](int frames, const fs::path& script) {
+        const fs::path events = dir.path() / "events.jsonl";
+        std::string cmd = "xvfb-run -a -n " + std::to_string(200 + getpid() % 5000) +
+                          " -s '-screen 0 1280x720x24' env SDL_VIDEODRIVER=x11 " + kWindowAsan + BP_GAME_EXE +
+                          " --data-dir " + (dir.path() / "data").string() + " --events " + events.string() +
+                          " --play-chapter 1 --frames " + std::to_string(frames) +
+                          (script.empty() ? "" : " --input " + script.string()) + " 2>&1";
+        GameRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf{};
+        while (size_t n = fread(buf.data(), 1, buf.size(), p))
+            r.output.append(buf.data(), n);
+        int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::string problems;
+        r.events = ReadEvents(events, problems);
+        r.output += problems;
+        return r;
+    };
+    GameRun first = run(240, in);
+    SCOPED_TRACE(first.Describe());
+    ASSERT_EQ(first.code, 0);
+    auto placed = first.Named("window placed");
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_LE(placed[0]["h"].get<int>(), 720) << "a 960-high window does not fit a 720-high screen";
+    EXPECT_EQ(placed[0]["w"].get<int>(), placed[0]["h"].get<int>() * 9 / 16);
+    EXPECT_FALSE(WindowEvents(first, "window opened", "UIPause").empty()) << "the pause button";
+    EXPECT_FALSE(WindowEvents(first, "window closed", "UIPause").empty()) << "continue";
+    EXPECT_TRUE(first.Has("restart")) << "R";
+    ASSERT_FALSE(first.Named("window fullscreen").empty());
+    EXPECT_EQ(first.Named("window fullscreen")[0]["on"], true);
+
+    GameRun second = run(30, {});
+    SCOPED_TRACE(second.Describe());
+    auto again = second.Named("window placed");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]["h"], 600) << "the height it was left at (before fullscreen)";
+    EXPECT_EQ(again[0]["w"], 600 * 9 / 16) << "portrait again";
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "src/level/ChapterCfg.h"
+#include "src/level_records/ChapterCfg.h"
 
 #include <cstdio>
 

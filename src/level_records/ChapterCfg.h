@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/serialize/DataAsset.h"
-#include "src/level/ChapterData.h"
+#include "src/level_records/ChapterData.h"
 
 // One chapter: chapter-wide numbers and the object records in load order.
 class ChapterCfg : public engine::DataAsset {
@@ -25,7 +25,8 @@ public:
     // The caller passes 0..dataSet.size()-1.
     ChapterData& Item(int index) { return dataSet.at(static_cast<size_t>(index)); }
     void Foreach(const std::function<void(ChapterData&)>& action) {
-        for (auto& d : dataSet) action(d);
+        for (auto& d : dataSet)
+            action(d);
     }
     void addData(const ChapterData& d) { dataSet.push_back(d); }
 

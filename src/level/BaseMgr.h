@@ -6,7 +6,7 @@ namespace resmgr {
 class ResLoader;
 class ShowRes;
 } // namespace resmgr
-class BaseApp;
+class AppObject;
 
 // Base of every manager an application registers. SetMgr hands it the application and the
 // application's loader and picture service.
@@ -14,9 +14,9 @@ class BaseMgr : public engine::Behaviour {
 public:
     const char* TypeName() const override { return "BaseMgr"; }
 
-    void SetMgr(BaseApp* app);
+    void SetMgr(AppObject* app);
 
-    engine::Ref<BaseApp> _App;
+    engine::Ref<AppObject> _App;
     // Owned by the resource manager for the whole process; null until the application has one.
     resmgr::ResLoader* _Loader = nullptr;
     resmgr::ShowRes* _resShow = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-#include "src/app/BaseMgr.h"
+#include "src/level/BaseMgr.h"
 
 // Base of the game-side managers (the chapter).
 class GameMgr : public BaseMgr {

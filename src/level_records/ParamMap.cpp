@@ -1,4 +1,4 @@
-#include "src/level/ParamMap.h"
+#include "src/level_records/ParamMap.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,12 +41,16 @@ const std::string* ParamMap::Find(const std::string& key) const {
     return it == items_.end() ? nullptr : &it->second;
 }
 
-bool ParamMap::Has(const std::string& key) const { return Find(key) != nullptr; }
+bool ParamMap::Has(const std::string& key) const {
+    return Find(key) != nullptr;
+}
 
 void ParamMap::Set(const std::string& key, const std::string& value) {
     auto it = std::find_if(items_.begin(), items_.end(), [&](auto& kv) { return kv.first == key; });
-    if (it == items_.end()) items_.emplace_back(key, value);
-    else it->second = value;
+    if (it == items_.end())
+        items_.emplace_back(key, value);
+    else
+        it->second = value;
 }
 
 bool ParamMap::Remove(const std::string& key) {
@@ -92,4 +96,6 @@ std::string ParamMap::FormatFloat(float value) {
     return ec == std::errc() ? std::string(buf, ptr) : "0";
 }
 
-std::string ParamMap::FormatVec2(const engine::Vec2& value) { return FormatFloat(value.x) + "," + FormatFloat(value.y); }
+std::string ParamMap::FormatVec2(const engine::Vec2& value) {
+    return FormatFloat(value.x) + "," + FormatFloat(value.y);
+}

@@ -1,4 +1,4 @@
-#include "src/level/ChapterData.h"
+#include "src/level_records/ChapterData.h"
 
 #include "engine/core/FieldVisitor.h"
 

@@ -1,8 +1,0 @@
-#include "src/level/enObjType.h"
-
-const char* ObjTypeClassName(int nType) {
-    static const char* const names[EOT_Max] = {"",      "Aim",      "Ball",   "Wood", "Block",  "Bomb",
-                                               "Bonus", "Fan",      "Glass",  "Land", "Stone",  "Teleport",
-                                               "Helper", "Door",    "Switch", "Spikes", "Wind", "Spring"};
-    return nType > EOT_None && nType < EOT_Max ? names[nType] : "";
-}
