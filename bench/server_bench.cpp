@@ -1,6 +1,8 @@
 // gamesvr under 16 concurrent loopback clients: "Start/AddChPass" on SQLite (WAL) against a bare
 // cpp-httplib handler that answers a fixed text, with the same workers and keep-alive clients.
+// With BP_PG_URL set (a database of scripts/pg-cluster.sh), the same on PostgreSQL against SQLite.
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,9 +19,25 @@ namespace {
 
 constexpr int kClients = 16;
 
+std::unique_ptr<gamesvr::GameServer> StartGame(const std::string& database,
+                                               const std::filesystem::path& dir) {
+    gamesvr::ServerOptions options;
+    options.database = database;
+    options.logFile = (dir / "requests.log").string();
+    options.allowAnonymous = true;
+    auto game = std::make_unique<gamesvr::GameServer>(options);
+    std::string error;
+    if (!game->Start(error)) {
+        std::fprintf(stderr, "gamesvr: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return game;
+}
+
 struct Servers {
     std::filesystem::path dir;
     std::unique_ptr<gamesvr::GameServer> game;
+    std::unique_ptr<gamesvr::GameServer> pg; // only with BP_PG_URL
     httplib::Server bare;
     std::thread bareThread;
     int barePort = 0;
@@ -28,16 +46,8 @@ struct Servers {
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("gamesvr-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(dir);
-        gamesvr::ServerOptions options;
-        options.database = (dir / "bench.db").string();
-        options.logFile = (dir / "requests.log").string();
-        options.allowAnonymous = true;
-        game = std::make_unique<gamesvr::GameServer>(options);
-        std::string error;
-        if (!game->Start(error)) {
-            std::fprintf(stderr, "gamesvr: %s\n", error.c_str());
-            std::exit(1);
-        }
+        game = StartGame((dir / "bench.db").string(), dir);
+        if (const char* url = std::getenv("BP_PG_URL")) pg = StartGame(url, dir);
         bare.new_task_queue = [] { return new httplib::ThreadPool(32); };
         bare.set_keep_alive_timeout(1);
         bare.Get("/Start/AddChPass", [](const httplib::Request&, httplib::Response& res) {
@@ -52,6 +62,7 @@ struct Servers {
         bare.stop();
         bareThread.join();
         game->Stop();
+        if (pg) pg->Stop();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -110,8 +121,16 @@ BENCHMARK(BM_BareHttplibText)->Threads(kClients)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    TheServers();
-    return bench::RunWithFigures(argc, argv,
-                                 {{"server_pass_ratio", "BM_GamesvrAddChPass/real_time/threads:16",
-                                   "BM_BareHttplibText/real_time/threads:16", 2.0}});
+    std::vector<bench::Figure> figures = {{"server_pass_ratio", "BM_GamesvrAddChPass/real_time/threads:16",
+                                           "BM_BareHttplibText/real_time/threads:16", 2.0}};
+    if (TheServers().pg) {
+        benchmark::RegisterBenchmark(
+            "BM_GamesvrAddChPassPostgres",
+            [](benchmark::State& state) { Run(state, TheServers().pg->Port(), true); })
+            ->Threads(kClients)
+            ->UseRealTime();
+        figures.push_back({"pg_pass_ratio", "BM_GamesvrAddChPassPostgres/real_time/threads:16",
+                           "BM_GamesvrAddChPass/real_time/threads:16", 2.0});
+    }
+    return bench::RunWithFigures(argc, argv, figures);
 }

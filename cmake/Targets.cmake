@@ -2,9 +2,14 @@
 # program or one test executable built from the .cpp files in it.
 
 # GCC 12 reports -Wrestrict, -Wstringop-overflow and -Warray-bounds falsely inside std::string and vector
-# inserts at -O2 and -O3; they stay warnings there.
+# inserts at -O2 and -O3; they never fail a build.
 set(BP_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers -Wno-error=restrict
     -Wno-error=stringop-overflow -Wno-error=array-bounds)
+# The -Wrestrict one sits inside libstdc++'s operator+(const char*, std::string&&) (GCC bug 105329),
+# a pattern every file uses: silenced for that compiler's optimised builds only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND BP_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
 set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 # Off by default: GCC 12 fails now and then while writing a precompiled header on a loaded

@@ -45,7 +45,7 @@ run_one() {
   echo "fuzz $h executions ${execs:-0} findings $(ls "$findings" | wc -l) corpus $(ls "$corpus" | wc -l)"
 }
 
-parallel=$(( $(nproc) / 2 ))
+parallel=${FUZZ_JOBS:-$(( $(nproc) / 2 ))}
 [ "$parallel" -ge 1 ] || parallel=1
 running=0
 for h in "${harnesses[@]}"; do

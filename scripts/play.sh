@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the game and its packaged content (with the tool that packages it): no tests, no benchmarks.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBP_TESTS=OFF -DBP_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target ballpuzzle content_package
 [ $# -gt 0 ] || set -- --play-chapter 1
 exec build/ballpuzzle "$@"

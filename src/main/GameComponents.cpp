@@ -7,6 +7,7 @@
 #include "src/app/GameHome.h"
 #include "src/app/GameLoader.h"
 #include "src/app/GameMain.h"
+#include "src/app/GameServices.h"
 #include "src/app/Loading.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/objects/RegisterObjectComponents.h"
@@ -27,6 +28,7 @@ void RegisterGameComponents() {
     RegisterWindowComponents();
     engine::ComponentRegistry::Register<GameLoader>();
     engine::ComponentRegistry::Register<GameMain>();
+    GameServices::Install();
     engine::ComponentRegistry::Register<GameHome>();
     engine::ComponentRegistry::Register<MyScrollPage>();
     engine::ComponentRegistry::Register<AtmCard>();

@@ -209,8 +209,10 @@ void UISucess::SetInfo(const SSucessInfo& sInfo) {
     if (sInfo.nPageID != _nPrevPageID) {
         _nPrevPageID = sInfo.nPageID;
         if (resmgr::ShowRes* show = showRes()) {
-            for (auto [name, img] : {std::pair{sInfo.szCurJb, _curJb}, std::pair{sInfo.szNextJb, _nextJb}}) {
-                show->ShowImg(name, img, [img](std::shared_ptr<engine::Texture> tex) {
+            for (const auto& cup : {std::pair{sInfo.szCurJb, _curJb}, std::pair{sInfo.szNextJb, _nextJb}}) {
+                // A lambda may not capture a structured binding before clang 16.
+                auto img = cup.second;
+                show->ShowImg(cup.first, img, [img](std::shared_ptr<engine::Texture> tex) {
                     if (tex && img) FitCupHeight(*img, *tex);
                 });
             }

@@ -18,6 +18,8 @@ TEST_P(ChapterSolution, ReplayWinsTheChapter) {
     auto won = r.Named("won");
     ASSERT_EQ(won.size(), 1u) << r.Describe();
     EXPECT_EQ(won[0]["chapter"], s.chapter);
+    // A recorded solution is the perfect play: every coin taken.
+    EXPECT_EQ(won[0].value("stars", -1), 3) << r.Describe();
     EXPECT_GT(r.FrameOf("won"), r.FrameOf("chapter loaded"));
     EXPECT_FALSE(r.Has("lost")) << r.Describe();
     EXPECT_FALSE(r.Has("error")) << r.Describe();

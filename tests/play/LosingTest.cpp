@@ -41,6 +41,14 @@ const Loss kLosses[] = {
          ASSERT_EQ(balls.size(), 1u);
          EXPECT_EQ(balls[0]["state"], "gone") << "the spikes shatter the ball";
      }},
+    {"RiddenOffByTheDoor", 15, "door_too_soon_ch0015.txt", 600,
+     [](const nlohmann::json& balls) {
+         const nlohmann::json* b = BallNamed(balls, "ball");
+         ASSERT_NE(b, nullptr) << balls.dump();
+         // Carried right by the opening door, past the cup, and down off the board.
+         EXPECT_GT((*b)["x"].get<double>(), 2.5);
+         EXPECT_LT((*b)["y"].get<double>(), kScreenBottom);
+     }},
 };
 
 class LosingPlay : public ::testing::TestWithParam<Loss> {};
