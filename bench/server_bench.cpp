@@ -50,6 +50,7 @@ struct Servers {
         if (const char* url = std::getenv("BP_PG_URL")) pg = StartGame(url, dir);
         bare.new_task_queue = [] { return new httplib::ThreadPool(32); };
         bare.set_keep_alive_timeout(1);
+        bare.set_tcp_nodelay(true); // as gamesvr: the figure compares handlers, not Nagle delays
         bare.Get("/Start/AddChPass", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("\x05|2", "text/plain");
         });
