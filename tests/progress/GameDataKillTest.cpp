@@ -3,7 +3,6 @@
 #include <csignal>
 #include <memory>
 #include <set>
-#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "server/lib/GameServer.h"
 #include "src/progress/GameData.h"
 #include "tests/support/NetRun.h"
+#include "tests/support/SqliteIntegrity.h"
 
 namespace {
 
@@ -59,20 +59,6 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
-
-std::string IntegrityOf(const std::string& db) {
-    sqlite3* h = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return result;
-}
 
 class GameDataKillTest : public NetRun {
 protected:
@@ -159,7 +145,7 @@ TEST_F(GameDataKillTest, AServerKilledDuringPassesKeepsEveryAcknowledgedOne) {
         Settle();
     }
     RecordProperty("acknowledged", static_cast<int>(acked.size()));
-    EXPECT_EQ(IntegrityOf(db), "ok");
+    EXPECT_EQ(SqliteIntegrity(db), "ok");
     ExpectProgress(acked, sent);
 }
 
@@ -189,7 +175,7 @@ TEST_F(GameDataKillTest, APassCutOffByTheKillIsAnErrorAndStoredNowhere) {
     EXPECT_TRUE(Logged(engine::LogLevel::Error, "Start/AddChPass"))
         << "the failed pass reaches the error log";
     EXPECT_EQ(gd->GetChXing(2), 0);
-    EXPECT_EQ(IntegrityOf(db), "ok");
+    EXPECT_EQ(SqliteIntegrity(db), "ok");
     ExpectProgress(acked, {1});
 }
 

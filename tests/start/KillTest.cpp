@@ -1,12 +1,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/start/StartRun.h"
+#include "tests/support/SqliteIntegrity.h"
 
 namespace {
 using namespace starttest;
@@ -36,20 +36,6 @@ pid_t Spawn(const RunDir& dir, const std::vector<std::string>& extra) {
     return pid;
 }
 
-std::string IntegrityOf(const fs::path& db) {
-    sqlite3* h = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return result;
-}
-
 // The game, with the server inside it, killed while the server writes (the session, the
 // heartbeat): the next start opens the same database and carries on as the same player.
 TEST(KillTest, TheNextStartAfterAKillMidWriteReadsAConsistentDatabase) {
@@ -76,7 +62,7 @@ TEST(KillTest, TheNextStartAfterAKillMidWriteReadsAConsistentDatabase) {
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(seen) << "the run never sent " << writeSent;
-        EXPECT_EQ(IntegrityOf(dir.path() / "data/gamesvr.db"), "ok");
+        EXPECT_EQ(SqliteIntegrity((dir.path() / "data/gamesvr.db").string()), "ok");
 
         GameRun next = RunGame(dir, "--frames 400");
         ASSERT_EQ(next.code, 0) << next.Describe();
