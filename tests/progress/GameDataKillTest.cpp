@@ -33,7 +33,13 @@ public:
 
     bool ok() const { return pid_ > 0 && port_ > 0; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-    void Stop() { kill(pid_, SIGSTOP); }
+    // kill() only queues the stop: until the child has taken it, its threads run on and may answer
+    // a request sent meanwhile. waitpid reports the stop once every thread is held.
+    bool Stop() {
+        if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return false;
+        int status = 0;
+        return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
     void Kill() {
         if (pid_ <= 0) return;
         kill(pid_, SIGKILL);
@@ -162,7 +168,7 @@ TEST_F(GameDataKillTest, APassCutOffByTheKillIsAnErrorAndStoredNowhere) {
         ASSERT_TRUE(FramesUntil([&] { return acked.count(1) == 1; }));
         ASSERT_TRUE(Settle());
 
-        server.Stop();
+        ASSERT_TRUE(server.Stop());
         log.clear();
         SendPass(2, acked);
         sent.insert(2);
