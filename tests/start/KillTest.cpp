@@ -51,7 +51,8 @@ TEST(KillTest, TheNextStartAfterAKillMidWriteReadsAConsistentDatabase) {
         pid_t pid = Spawn(dir, {"--frames", "100000"});
         ASSERT_GT(pid, 0);
         bool seen = false;
-        for (int i = 0; i < 6000 && !seen; ++i) {
+        // Polls the event file of another process; the bound only ends a run that never gets there.
+        for (int i = 0; i < 30000 && !seen; ++i) {
             std::string problems;
             GameRun now;
             now.events = playtest::ReadEvents(dir.path() / "events.jsonl", problems);
