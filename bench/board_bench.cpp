@@ -10,8 +10,10 @@
 //
 // chapter_load_ratio: loading that chapter record by record, from Chapter::Load until its
 // finishing step, over the work each record needs at the least, in a loop: engine::Instantiate of
-// its template (already loaded), the record handed to its piece and the piece's own load steps
-// (BaseObject::Load, then DoLoadEnd once all exist) called directly.
+// its template (already loaded), the instance named and numbered as the chapter does it, the
+// record handed to its piece and the piece's own load steps (BaseObject::Load, then DoLoadEnd
+// once all exist) called directly. Both sides are warmed first and each round takes the median
+// of several turns of each.
 //
 // Both figures are measured side by side, in turns, so load on the machine slows both sides
 // alike; the benchmarks registered below time each side on its own, for reference.
@@ -74,6 +76,8 @@ constexpr size_t kPieces = 200;
 constexpr int kSettleFrames = 300; // 5 s of play: what falls onto the shelves has come to rest
 constexpr int kTimedFrames = 360;  // per round of the frame figure (300 physics steps)
 constexpr int kRounds = 5;         // the figures are the median round
+constexpr int kLoadTurns = 5;      // timed turns of each side per load round
+constexpr int kLoadWarmTurns = 2;
 constexpr int kLoadFrameLimit = 5000;
 constexpr float kLowestShelf = -7.5f;
 
@@ -456,9 +460,15 @@ public:
             }
     }
 
-    // Closes whatever the chapter holds and lets the end of the frame take it away.
+    // Takes away what either side left, the chapter's pieces and the loop's instances, as the
+    // chapter clears its board: destroyed at the end of the frame, two frames. Every timed turn
+    // of either side starts from here, so neither runs beside the other's objects or into lists
+    // the other has just grown.
     void Clear() {
         chapter->CloseCh();
+        for (auto& go : loose)
+            if (go) engine::Destroy(go.Get());
+        loose.clear();
         Frame();
         Frame();
         playing = false;
@@ -466,7 +476,7 @@ public:
 
     // Loads the board record by record; the time from Load to the finishing step.
     double Load() {
-        if (chapter->IsLoading() || !chapter->GetAllObj().empty()) Clear();
+        Clear();
         auto done = std::make_shared<bool>(false);
         loadFrames = 0;
         const auto start = Clock::now();
@@ -485,29 +495,38 @@ public:
     }
 
     // Each record's least work, as the chapter's own load does it, without the chapter; the
-    // instances are removed at once, untimed.
+    // instances stay until the next Clear.
     double InstantiateAndLoadAll() {
-        std::vector<engine::Ref<engine::GameObject>> made;
+        Clear();
+        loose.reserve(cfg->dataSet.size());
+        const auto start = Clock::now();
+        LoadRecordsDirectly(loose);
+        return Seconds(Clock::now() - start);
+    }
+
+    // The instance is given its record's name and coins and teleports their numbers, as the
+    // chapter gives them, because the pieces' load steps read them (a teleport finds its target
+    // and a switch its door by name, a teleport takes its colour by number): without them the
+    // pieces would take other paths than in the chapter. Kept out of line for profilers.
+    [[gnu::noinline]] void LoadRecordsDirectly(std::vector<engine::Ref<engine::GameObject>>& made) {
         std::vector<engine::Ref<BaseObject>> pieces;
-        made.reserve(cfg->dataSet.size());
         pieces.reserve(cfg->dataSet.size());
         engine::Transform* root = &instanceRoot->transform();
-        const auto start = Clock::now();
+        int coins = 0, teleports = 0;
         for (ChapterData& d : cfg->dataSet) {
             engine::Ref<engine::GameObject> go = engine::Instantiate(*templates[d.nType], root);
             made.push_back(go);
             engine::Ref<BaseObject> piece = go ? go->GetComponent<BaseObject>() : engine::Ref<BaseObject>();
             if (!piece) continue;
+            go->setName(d.szName);
             piece->SetData(std::shared_ptr<ChapterData>(cfg, &d));
+            if (d.nType == EOT_Bonus) piece->SetID(++coins);
+            if (d.nType == EOT_Teleport) piece->SetID(++teleports);
             piece->Load(chapter.Get());
             pieces.push_back(piece);
         }
         for (auto& piece : pieces)
             if (piece) piece->DoLoadEnd(root);
-        const double took = Seconds(Clock::now() - start);
-        for (auto& go : made)
-            if (go) engine::DestroyImmediate(go.Get());
-        return took;
     }
 
     // Loaded, fans running, settled.
@@ -567,6 +586,7 @@ public:
     engine::Ref<engine::GameObject> instanceRoot;
     std::shared_ptr<ChapterCfg> cfg;
     std::map<int, std::shared_ptr<engine::Template>> templates;
+    std::vector<engine::Ref<engine::GameObject>> loose; // the loop's instances
     bool ok = false;
     bool playing = false;
     int loadFrames = 0;
@@ -618,12 +638,8 @@ void RawBoardStep(benchmark::State& state) {
 void ChapterLoad(benchmark::State& state) {
     Board& b = TheBoard();
     if (!b.ok) return state.SkipWithError("no board");
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.Clear();
-        state.ResumeTiming();
-        b.Load();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(b.Load());
     state.counters["frames"] = b.loadFrames;
 }
 
@@ -645,7 +661,7 @@ void InstantiateTemplates(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(ChapterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(InstantiateTemplates)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoardFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawBoardStep)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
@@ -695,19 +711,32 @@ double FrameRound(Board& b, bool report) {
     return enginePerStep / rawPerStep;
 }
 
-// Chapter load over the instantiation loop, timed one after the other, who goes first alternating.
+// Chapter load over the instantiation loop: each side kLoadTurns times, in turns, who goes first
+// alternating, the median turn of each side. A load takes a few milliseconds, so a single turn
+// is easily disturbed by the machine; the median of several is not.
 double LoadRound(Board& b, int round) {
-    double load = 0, inst = 0;
-    if (round % 2 == 0) {
-        load = b.Load();
-        inst = b.InstantiateAndLoadAll();
-    } else {
-        inst = b.InstantiateAndLoadAll();
-        load = b.Load();
+    std::vector<double> load, inst;
+    for (int t = 0; t < kLoadTurns; ++t) {
+        if ((round + t) % 2 == 0) {
+            load.push_back(b.Load());
+            inst.push_back(b.InstantiateAndLoadAll());
+        } else {
+            inst.push_back(b.InstantiateAndLoadAll());
+            load.push_back(b.Load());
+        }
     }
-    std::printf("load round: chapter %.2f ms in %d frames, instantiate-and-load loop %.3f ms\n", load * 1e3,
-                b.loadFrames, inst * 1e3);
-    return load / inst;
+    std::printf("load round: chapter %.3f ms in %d frames, instantiate-and-load loop %.3f ms (medians of %d)\n",
+                Median(load) * 1e3, b.loadFrames, Median(inst) * 1e3, kLoadTurns);
+    return Median(load) / Median(inst);
+}
+
+// Untimed turns of both sides before the rounds: the first loads of a process allocate what
+// later ones reuse (and the first loop runs into caches the chapter has not warmed yet).
+void WarmLoad(Board& b) {
+    for (int t = 0; t < kLoadWarmTurns && b.ok; ++t) {
+        b.Load();
+        b.InstantiateAndLoadAll();
+    }
 }
 
 void PrintFigure(const char* name, double value, double target) {
@@ -734,6 +763,7 @@ int main(int argc, char** argv) {
     // A figure whose board could not be had (logged above) is nan.
     std::vector<double> loadRatios;
     if (only != "frame") {
+        WarmLoad(b);
         for (int r = 0; r < rounds && b.ok; ++r)
             loadRatios.push_back(LoadRound(b, r));
         if (!b.ok) loadRatios.clear();
