@@ -16,11 +16,14 @@
 // of several turns of each.
 //
 // Both figures are measured side by side, in turns, so load on the machine slows both sides
-// alike; the benchmarks registered below time each side on its own, for reference.
+// alike; the load figure takes the main thread's processor time, as its turns are short enough
+// for a single pre-emption to double one. The benchmarks registered below time each side on its
+// own, for reference.
 //
 // Content is found through BP_SOURCE_DIR in the environment, else by walking up from the
 // executable to the checkout (build folders live inside it), else next to this source file.
 #include <box2d/box2d.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +87,28 @@ constexpr float kLowestShelf = -7.5f;
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
+
+// A timed turn of one load side: the main thread's processor time, which a busy machine does not
+// inflate by pre-empting the thread (both sides run on the main thread alone), and wall time.
+struct Took {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+class Stopwatch {
+public:
+    Took Stop() const { return {ThreadSeconds() - cpu_, Seconds(Clock::now() - wall_)}; }
+
+private:
+    double cpu_ = ThreadSeconds();
+    Clock::time_point wall_ = Clock::now();
+};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -475,17 +500,17 @@ public:
     }
 
     // Loads the board record by record; the time from Load to the finishing step.
-    double Load() {
+    Took Load() {
         Clear();
         auto done = std::make_shared<bool>(false);
         loadFrames = 0;
-        const auto start = Clock::now();
+        const Stopwatch watch;
         chapter->Load(cfg, [done] { *done = true; });
         while (!*done && loadFrames < kLoadFrameLimit) {
             Frame();
             ++loadFrames;
         }
-        const double took = Seconds(Clock::now() - start);
+        const Took took = watch.Stop();
         if (!*done) {
             std::fprintf(stderr, "board bench: the chapter did not finish loading in %d frames\n",
                          kLoadFrameLimit);
@@ -496,12 +521,12 @@ public:
 
     // Each record's least work, as the chapter's own load does it, without the chapter; the
     // instances stay until the next Clear.
-    double InstantiateAndLoadAll() {
+    Took InstantiateAndLoadAll() {
         Clear();
         loose.reserve(cfg->dataSet.size());
-        const auto start = Clock::now();
+        const Stopwatch watch;
         LoadRecordsDirectly(loose);
-        return Seconds(Clock::now() - start);
+        return watch.Stop();
     }
 
     // The instance is given its record's name and coins and teleports their numbers, as the
@@ -639,7 +664,7 @@ void ChapterLoad(benchmark::State& state) {
     Board& b = TheBoard();
     if (!b.ok) return state.SkipWithError("no board");
     for (auto _ : state)
-        state.SetIterationTime(b.Load());
+        state.SetIterationTime(b.Load().wall);
     state.counters["frames"] = b.loadFrames;
 }
 
@@ -715,18 +740,25 @@ double FrameRound(Board& b, bool report) {
 // alternating, the median turn of each side. A load takes a few milliseconds, so a single turn
 // is easily disturbed by the machine; the median of several is not.
 double LoadRound(Board& b, int round) {
-    std::vector<double> load, inst;
+    std::vector<double> load, inst, loadWall, instWall;
+    auto keep = [](Took t, std::vector<double>& cpu, std::vector<double>& wall) {
+        cpu.push_back(t.cpu);
+        wall.push_back(t.wall);
+    };
     for (int t = 0; t < kLoadTurns; ++t) {
         if ((round + t) % 2 == 0) {
-            load.push_back(b.Load());
-            inst.push_back(b.InstantiateAndLoadAll());
+            keep(b.Load(), load, loadWall);
+            keep(b.InstantiateAndLoadAll(), inst, instWall);
         } else {
-            inst.push_back(b.InstantiateAndLoadAll());
-            load.push_back(b.Load());
+            keep(b.InstantiateAndLoadAll(), inst, instWall);
+            keep(b.Load(), load, loadWall);
         }
     }
-    std::printf("load round: chapter %.3f ms in %d frames, instantiate-and-load loop %.3f ms (medians of %d)\n",
-                Median(load) * 1e3, b.loadFrames, Median(inst) * 1e3, kLoadTurns);
+    std::printf(
+        "load round: chapter %.3f ms in %d frames, instantiate-and-load loop %.3f ms (processor time, medians "
+        "of %d turns; wall %.3f and %.3f ms)\n",
+        Median(load) * 1e3, b.loadFrames, Median(inst) * 1e3, kLoadTurns, Median(loadWall) * 1e3,
+        Median(instWall) * 1e3);
     return Median(load) / Median(inst);
 }
 
