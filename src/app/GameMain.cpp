@@ -102,7 +102,10 @@ void GameMain::CreateStrengthMgr(Loading* lo) {
     if (sm) {
         sm->Create(_Loader);
         sm->SetAdShower([](int nId, std::function<void(int)> onFinish) {
-            if (ADManager* ads = ADManager::Instance()) ads->ShowAd(nId, std::move(onFinish));
+            if (ADManager* ads = ADManager::Instance())
+                ads->ShowAd(nId, std::move(onFinish));
+            else if (onFinish)
+                onFinish(-1);
         });
     }
     ADManager* ads = ADManager::Instance();
