@@ -57,10 +57,6 @@ std::string PgQuery::Text(int row, int column) const {
                        static_cast<std::size_t>(PQgetlength(result_, row, column)));
 }
 
-bool PgQuery::Null(int row, int column) const {
-    return PQgetisnull(result_, row, column) != 0;
-}
-
 std::string PgQuery::ByteaColumn(int row, int column) const {
     std::size_t size = 0;
     unsigned char* bytes =

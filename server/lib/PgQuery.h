@@ -27,7 +27,6 @@ public:
     int Rows() const;
     std::int64_t Int(int row, int column) const;
     std::string Text(int row, int column) const;
-    bool Null(int row, int column) const;
     // A bytea column selected as it is, read back as its bytes.
     std::string ByteaColumn(int row, int column) const;
     std::string Error() const;

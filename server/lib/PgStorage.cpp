@@ -277,12 +277,15 @@ bool PgStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPa
     if (!conn) return Fail("pass", "no connection");
     PgTransaction tx(conn.get());
     if (!tx.Begun()) return Fail("begin pass", tx.Error());
-    // the player's row is the lock: passes of one player, from any instance, take turns
-    PgQuery read(conn.get(), "SELECT s.coins, s.stars FROM players p LEFT JOIN passes s "
-                             "ON s.player_id = p.id AND s.ch_id = $2 WHERE p.id = $1 FOR UPDATE OF p");
-    if (!read.Add(player).Add(pass.chID).Run() || read.Rows() != 1) return Fail("read pass", read.Error());
+    // the player's row is the lock: passes of one player, from any instance, take turns. The pass
+    // is read by a statement of its own, after the lock: one joined to the locking statement
+    // would keep the row it saw before waiting, and lose the pass that was being written.
+    PgQuery lock(conn.get(), "SELECT 1 FROM players WHERE id = $1 FOR UPDATE");
+    if (!lock.Add(player).Run() || lock.Rows() != 1) return Fail("lock player", lock.Error());
+    PgQuery read(conn.get(), "SELECT coins, stars FROM passes WHERE player_id = $1 AND ch_id = $2");
+    if (!read.Add(player).Add(pass.chID).Run()) return Fail("read pass", read.Error());
     kept = pass;
-    if (!read.Null(0, 1))
+    if (read.Rows() > 0)
         kept = PassInfo::Merge(
             StoredPass{pass.chID, read.ByteaColumn(0, 0), static_cast<std::int32_t>(read.Int(0, 1))}, pass);
     PgQuery write(conn.get(), "WITH w AS (INSERT INTO passes(player_id, ch_id, coins, stars) "
