@@ -127,6 +127,7 @@ inline const Solution kSolutions[] = {
     {15, 700},
     {16, 600},
     {17, 700},
+    {18, 800},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
