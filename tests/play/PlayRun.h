@@ -128,6 +128,7 @@ inline const Solution kSolutions[] = {
     {16, 600},
     {17, 700},
     {18, 800},
+    {19, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
