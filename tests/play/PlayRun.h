@@ -129,6 +129,7 @@ inline const Solution kSolutions[] = {
     {17, 700},
     {18, 800},
     {19, 600},
+    {20, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
