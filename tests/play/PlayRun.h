@@ -110,8 +110,22 @@ struct Solution {
 
 // Every shipped chapter and how long its recorded solution takes.
 inline const Solution kSolutions[] = {
-    {1, 800}, {2, 700}, {3, 600}, {4, 500},  {5, 600},  {6, 700},
-    {7, 800}, {8, 600}, {9, 600}, {10, 700}, {11, 600}, {12, 600}, {13, 1400}, {14, 800}, {15, 700}, {16, 600},
+    {1, 800},
+    {2, 700},
+    {3, 600},
+    {4, 500},
+    {5, 600},
+    {6, 700},
+    {7, 800},
+    {8, 600},
+    {9, 600},
+    {10, 700},
+    {11, 600},
+    {12, 600},
+    {13, 1400},
+    {14, 800},
+    {15, 700},
+    {16, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
