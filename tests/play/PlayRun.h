@@ -126,6 +126,10 @@ inline const Solution kSolutions[] = {
     {14, 800},
     {15, 700},
     {16, 600},
+    {17, 700},
+    {18, 800},
+    {19, 600},
+    {20, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
