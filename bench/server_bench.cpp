@@ -131,7 +131,7 @@ void Register(const char* name, int port, bool session) {
         ->Threads(kClients)
         ->UseRealTime()
         ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
+        ->DisplayAggregatesOnly(true);
 }
 
 std::string Timed(const char* name) {
