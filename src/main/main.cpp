@@ -8,6 +8,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/serialize/SceneFile.h"
 #include "engine/web/WebRequest.h"
+#include "src/main/EditLauncher.h"
 #include "src/main/GameComponents.h"
 #include "src/main/GameOptions.h"
 #include "src/main/LocalWindowServices.h"
@@ -64,7 +65,17 @@ int main(int argc, char** argv) {
         if (!runtime.ok()) return 2;
         std::shared_ptr<PlayLauncher> play;
         std::unique_ptr<StartLauncher> start;
-        if (options.PlayMode()) {
+        std::shared_ptr<EditLauncher> edit;
+        if (options.EditMode()) {
+            EditLauncher::Settings s;
+            s.chapter = options.editChapter;
+            s.file = options.editFile;
+            s.localDir = options.localDir;
+            s.solutionFile = options.solutionFile;
+            edit = std::make_shared<EditLauncher>(s);
+            runtime.app().AddSystem(edit);
+            if (!edit->Begin()) return edit->exitCode();
+        } else if (options.PlayMode()) {
             PlayLauncher::Settings s;
             s.chapter = options.playChapter;
             s.chapterFile = options.chapterFile;
