@@ -46,6 +46,25 @@ EditorPanel::EditorPanel(EditorActions& actions, std::function<void(const std::s
     BuildRows();
 }
 
+namespace {
+constexpr engine::Vec2 kPalette{0, 1690};
+constexpr engine::Vec2 kPanel{640, 156};
+} // namespace
+
+EditorPanel::Place EditorPanel::Tool(int i) {
+    return {{6 + 107.0f * static_cast<float>(i), 6}, {100, 80}};
+}
+EditorPanel::Place EditorPanel::Kind(int i) {
+    return {kPalette + engine::Vec2(6 + static_cast<float>(i % 9) * 119, 80 + static_cast<float>(i / 9) * 75),
+            {113, 68}};
+}
+EditorPanel::Place EditorPanel::ShapeButton(int shape) {
+    return {kPalette + engine::Vec2(6 + static_cast<float>(shape) * 119, 6), {113, 68}};
+}
+EditorPanel::Place EditorPanel::RowAt(int i) {
+    return {kPanel + engine::Vec2(4, 4 + static_cast<float>(i) * kRowHeight), {432, kRowHeight - 3}};
+}
+
 engine::Ref<engine::GameObject> EditorPanel::Box(const std::string& name, engine::Transform* parent,
                                                  engine::Vec2 topLeft, engine::Vec2 size, engine::Color colour) {
     auto go = engine::RectTransform::CreateUIObject(name, parent ? parent : &_canvas->transform());
@@ -82,25 +101,23 @@ engine::Ref<engine::GameObject> EditorPanel::ButtonBox(const std::string& name, 
 
 void EditorPanel::BuildToolbar() {
     auto bar = Box("toolbar", nullptr, {0, 0}, {1080, 150}, kBar);
-    const char* tools[][2] = {{"Save", "Save"},    {"Undo", "Undo"},   {"Redo", "Redo"},   {"Play", "Play P"},
-                              {"Delete", "Delete"}, {"RotL", "Rot -"},  {"RotR", "Rot +"},  {"Smaller", "Size -"},
-                              {"Bigger", "Size +"}, {"Panel", "Panel"}};
-    float x = 6;
-    for (auto& t : tools) {
-        const std::string tool = t[0];
-        ButtonBox("btn_" + tool, &bar->transform(), {x, 6}, {100, 80}, t[1], [this, tool] { _onTool(tool); });
-        x += 107;
+    const char* labels[] = {"Save", "Undo", "Redo", "Play P", "Delete", "Rot +", "Rot -", "Size -", "Size +", "Panel"};
+    for (int i = 0; i < static_cast<int>(std::size(kTools)); ++i) {
+        const std::string tool = kTools[i];
+        ButtonBox("btn_" + tool, &bar->transform(), Tool(i).topLeft, Tool(i).size, labels[i],
+                  [this, tool] { _onTool(tool); });
     }
     _status = Label(*Box("status", &bar->transform(), {0, 92}, {1080, 56}, kBar), "", 28);
 }
 
 void EditorPanel::BuildPalette() {
-    _palette = Box("palette", nullptr, {0, 1690}, {1080, 230}, kBar);
+    _palette = Box("palette", nullptr, kPalette, {1080, 230}, kBar);
     const auto& kinds = KindCatalog::Kinds();
     for (size_t i = 0; i < kinds.size(); ++i) {
         const int nType = kinds[i].nType;
-        const float x = 6 + static_cast<float>(i % 9) * 119, y = 80 + static_cast<float>(i / 9) * 75;
-        ButtonBox("kind_" + kinds[i].name, &_palette->transform(), {x, y}, {113, 68}, kinds[i].name, [this, nType] {
+        const Place at = Kind(static_cast<int>(i));
+        ButtonBox("kind_" + kinds[i].name, &_palette->transform(), at.topLeft - kPalette, at.size, kinds[i].name,
+                  [this, nType] {
             _armedKind = _armedKind == nType ? 0 : nType;
             const KindCatalog::Kind* k = KindCatalog::Find(nType);
             if (k && _armedShape >= k->shapes) _armedShape = 0;
@@ -108,7 +125,8 @@ void EditorPanel::BuildPalette() {
         });
     }
     for (int s = 0; s < 7; ++s)
-        ButtonBox("shape_" + std::to_string(s), &_palette->transform(), {6 + s * 119.0f, 6}, {113, 68},
+        ButtonBox("shape_" + std::to_string(s), &_palette->transform(), ShapeButton(s).topLeft - kPalette,
+                  ShapeButton(s).size,
                   "shape " + std::to_string(s), [this, s] {
                       _armedShape = s;
                       _actions.setStatus("placing shape " + std::to_string(s));
@@ -116,11 +134,10 @@ void EditorPanel::BuildPalette() {
 }
 
 void EditorPanel::BuildRows() {
-    _panel = Box("panel", nullptr, {640, 156}, {440, kRows * kRowHeight + 4}, kBar);
+    _panel = Box("panel", nullptr, kPanel, {440, kRows * kRowHeight + 8}, kBar);
     for (int i = 0; i < kRows; ++i) {
         Row row;
-        row.box = Box("row_" + std::to_string(i), &_panel->transform(), {4, 4 + i * kRowHeight}, {432, kRowHeight - 3},
-                      kRow);
+        row.box = Box("row_" + std::to_string(i), &_panel->transform(), RowAt(i).topLeft - kPanel, RowAt(i).size, kRow);
         row.text = Label(*row.box, "", 24);
         auto button = row.box->AddComponent<engine::Button>();
         button->onClick.AddListener([this, i] {
@@ -178,7 +195,7 @@ void EditorPanel::Update() {
         std::string value = f == "newparam" ? "" : _actions.FieldText(f);
         if (f.rfind("param.", 0) == 0 && !sel->Params().Has(f.substr(6))) {
             const KindCatalog::Key* key = KindCatalog::FindKey(nType, f.substr(6));
-            value = "[" + (key && !key->def.empty() ? key->def : std::string("template")) + "]";
+            value = "[" + (key ? key->def : std::string()) + "]";
         }
         const bool focused = f == _focus;
         row.text->setText(label + " = " + (focused ? _buffer + "_   (was " + value + ")" : value));

@@ -42,6 +42,20 @@ public:
 
     static constexpr int kRows = 44;
 
+    // Where things are, in reference screen pixels (top-left origin): the top-left corner and
+    // size of the tool bar's i-th button, the palette's kind (index in KindCatalog::Kinds())
+    // and shape buttons, and the panel's i-th row. Centre() gives the middle of such a box.
+    struct Place {
+        engine::Vec2 topLeft, size;
+        engine::Vec2 Centre() const { return topLeft + size * 0.5f; }
+    };
+    static Place Tool(int i);
+    static Place Kind(int i);
+    static Place ShapeButton(int shape);
+    static Place RowAt(int i);
+    static constexpr const char* kTools[] = {"Save",   "Undo",    "Redo",   "Play",  "Delete",
+                                             "RotL",   "RotR",    "Smaller", "Bigger", "Panel"};
+
 private:
     engine::Ref<engine::GameObject> Box(const std::string& name, engine::Transform* parent, engine::Vec2 topLeft,
                                         engine::Vec2 size, engine::Color colour);

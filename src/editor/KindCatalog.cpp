@@ -3,16 +3,17 @@
 #include "src/level_records/enObjType.h"
 
 namespace {
+constexpr const char* kTemplate = "template";
 using Form = KindCatalog::Form;
 using Key = KindCatalog::Key;
 
 std::vector<Key> Body() {
-    return {{"rigType", Form::Int, ""}, {"rigMass", Form::Float, ""}, {"rigLd", Form::Float, ""},
-            {"rigAd", Form::Float, ""}, {"rigGs", Form::Float, ""}};
+    return {{"rigType", Form::Int, kTemplate}, {"rigMass", Form::Float, kTemplate}, {"rigLd", Form::Float, kTemplate},
+            {"rigAd", Form::Float, kTemplate}, {"rigGs", Form::Float, kTemplate}};
 }
 std::vector<Key> Shape() {
-    return {{"colltype", Form::Int, "-1"}, {"collw", Form::Float, ""}, {"colly", Form::Float, ""},
-            {"collr", Form::Float, ""}, {"colledge", Form::Points, ""}};
+    return {{"colltype", Form::Int, "-1"}, {"collw", Form::Float, kTemplate}, {"colly", Form::Float, kTemplate},
+            {"collr", Form::Float, kTemplate}, {"colledge", Form::Points, ""}};
 }
 std::vector<Key> Motion() {
     return {{"move_tp", Form::Int, "0"},      {"move_len", Form::Float, "10"}, {"move_time", Form::Float, "1"},
@@ -47,7 +48,7 @@ const std::vector<KindCatalog::Kind>& KindCatalog::Kinds() {
               {"minPower", Form::Float, "0.1"},
               {"blead", Form::Int, "1"}},
              "bomb"),
-        Make(EOT_Bonus, 2, {{"bounscd", Form::Float, ""}, {"bscore", Form::Float, ""}}, nullptr),
+        Make(EOT_Bonus, 2, {{"bounscd", Form::Float, "chapter's fCoinsCD"}, {"bscore", Form::Float, "chapter's fCoinsScore"}}, nullptr),
         Make(EOT_Fan, 1,
              {{"flen", Form::Float, "4"},
               {"fwidth", Form::Float, "1.4"},

@@ -3,14 +3,15 @@
 #include <vector>
 
 // What the editor offers for each kind of piece: its shapes and the parameter keys it reads,
-// with their value forms and defaults ("" where the default is the template's own value).
+// with their value forms and the defaults an absent key means, as shown ("template": the
+// value the kind's template carries; "": none).
 class KindCatalog {
 public:
     enum class Form { Int, Float, Vec2, Text, Points };
     struct Key {
         std::string name;
         Form form;
-        std::string def; // shown when the key is absent
+        std::string def;
     };
     struct Kind {
         int nType;

@@ -43,9 +43,10 @@ void LevelEditor::Update() {
     Keys();
     if (_play.running()) {
         _play.Update();
-        std::string outcome = _play.outcome();
-        if (!outcome.empty() && _actions->status().find(outcome) == std::string::npos)
-            _actions->setStatus("play-test " + outcome + " (P: back to editing, Ctrl+S: save the solution)");
+        if (!_outcomeShown && !_play.outcome().empty()) {
+            _outcomeShown = true;
+            _actions->setStatus("play-test " + _play.outcome() + " (P: back to editing, Ctrl+S: save the solution)");
+        }
     } else if (!_board->IsBuilding()) {
         BoardPointer();
     }
@@ -53,6 +54,8 @@ void LevelEditor::Update() {
 }
 
 void LevelEditor::Keys() {
+    // While undo or redo rebuilds the board, the pieces are not all there to be changed or saved.
+    if (_board->IsBuilding()) return;
     const bool ctrl = Input::GetKey(KeyCode::LeftControl);
     if (ctrl && Input::GetKeyDown(KeyCode::S)) {
         if (_play.running())
@@ -86,6 +89,7 @@ void LevelEditor::Keys() {
 }
 
 void LevelEditor::OnTool(const std::string& tool) {
+    if (_board->IsBuilding()) return;
     if (tool == "Play") {
         TogglePlay();
         return;
@@ -165,6 +169,7 @@ void LevelEditor::TogglePlay() {
     _board->gameObject()->SetActive(false);
     _panel->ShowEditing(false);
     _play.Start(*cfg, true);
+    _outcomeShown = false;
     _actions->setStatus("play-test (recording); P: back to editing");
 }
 

@@ -54,5 +54,6 @@ private:
     PlayTest _play;
     std::string _solutionPath;
     bool _dragging = false, _dragStarted = false;
+    bool _outcomeShown = false;
     engine::Vec2 _grab{0, 0}, _pressAt{0, 0};
 };

@@ -37,6 +37,7 @@ inline fs::path SourceDir() { return fs::path(BP_SOURCE_DIR); }
 inline fs::path ChapterDir() { return SourceDir() / "content" / "resfile" / "chapter"; }
 
 inline std::shared_ptr<ChapterCfg> ReadChapter(const fs::path& file) {
+    engine::DataAsset::Register<ChapterCfg>();
     auto text = engine::FileIO::ReadAllText(file.string());
     return text ? engine::DataAsset::ParseAs<ChapterCfg>(*text, file.string()) : nullptr;
 }
