@@ -52,7 +52,7 @@ constexpr engine::Vec2 kPanel{640, 156};
 } // namespace
 
 EditorPanel::Place EditorPanel::Tool(int i) {
-    return {{6 + 107.0f * static_cast<float>(i), 6}, {100, 80}};
+    return {{6 + 97.5f * static_cast<float>(i), 6}, {92, 80}};
 }
 EditorPanel::Place EditorPanel::Kind(int i) {
     return {kPalette + engine::Vec2(6 + static_cast<float>(i % 9) * 119, 80 + static_cast<float>(i / 9) * 75),
@@ -101,7 +101,8 @@ engine::Ref<engine::GameObject> EditorPanel::ButtonBox(const std::string& name, 
 
 void EditorPanel::BuildToolbar() {
     auto bar = Box("toolbar", nullptr, {0, 0}, {1080, 150}, kBar);
-    const char* labels[] = {"Save", "Undo", "Redo", "Play P", "Delete", "Rot +", "Rot -", "Size -", "Size +", "Panel"};
+    const char* labels[] = {"Save",  "Undo",   "Redo",   "Play P", "Delete", "Rot +",
+                            "Rot -", "Size -", "Size +", "Panel",  "Motion"};
     for (int i = 0; i < static_cast<int>(std::size(kTools)); ++i) {
         const std::string tool = kTools[i];
         ButtonBox("btn_" + tool, &bar->transform(), Tool(i).topLeft, Tool(i).size, labels[i],

@@ -20,7 +20,7 @@
 class EditorPanel {
 public:
     // Tool bar buttons call `onTool` with their name ("Save", "Undo", "Redo", "Play", "Delete",
-    // "RotL", "RotR", "Smaller", "Bigger", "Panel").
+    // "RotL", "RotR", "Smaller", "Bigger", "Panel", "Motion").
     EditorPanel(EditorActions& actions, std::function<void(const std::string&)> onTool);
 
     // The kind and shape the next click on the board places; 0 when none is armed.
@@ -53,8 +53,8 @@ public:
     static Place Kind(int i);
     static Place ShapeButton(int shape);
     static Place RowAt(int i);
-    static constexpr const char* kTools[] = {"Save",   "Undo",    "Redo",   "Play",  "Delete",
-                                             "RotL",   "RotR",    "Smaller", "Bigger", "Panel"};
+    static constexpr const char* kTools[] = {"Save", "Undo",    "Redo",   "Play",  "Delete", "RotL",
+                                             "RotR", "Smaller", "Bigger", "Panel", "Motion"};
 
 private:
     engine::Ref<engine::GameObject> Box(const std::string& name, engine::Transform* parent, engine::Vec2 topLeft,

@@ -1,6 +1,7 @@
 #include "src/editor/FieldCheck.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "src/editor/KindCatalog.h"
 #include "src/level_records/ParamMap.h"
@@ -24,8 +25,21 @@ std::string Int(const std::string& text, int lo, int hi, int& out, const std::st
     return "";
 }
 
+// Valid UTF-8 (by the rule the chapter writer's JSON follows), no control characters.
+bool Printable(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    try {
+        (void)nlohmann::json(text).dump();
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+    return true;
+}
+
 // "|" and ":" would break the parameter string; "&" separates names in lists of linked objects.
 std::string Plain(const std::string& text, const std::string& field, const char* banned = "|:") {
+    if (!Printable(text)) return field + ": only printable text is taken";
     if (text.find_first_of(banned) != std::string::npos)
         return field + ": '" + text + "' may not hold any of " + banned;
     return "";

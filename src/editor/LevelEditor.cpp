@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
+#include "src/level/EditingAnima.h"
 
 using engine::Input;
 using engine::KeyCode;
@@ -110,6 +112,22 @@ void LevelEditor::OnTool(const std::string& tool) {
     else if (tool == "Smaller") _actions->Scale(1.0f / kScaleStep);
     else if (tool == "Bigger") _actions->Scale(kScaleStep);
     else if (tool == "Panel") _panel->ShowPanel(!_panel->panelShown());
+    else if (tool == "Motion") ShowMotion(!_motion);
+}
+
+void LevelEditor::ShowMotion(bool on) {
+    _motion = on;
+    for (const auto& piece : _board->Pieces()) {
+        if (!piece) continue;
+        engine::GameObject* go = piece->gameObject();
+        if (on) {
+            if (!go->GetComponent<EditingAnima>()) go->AddComponent<EditingAnima>();
+        } else {
+            if (auto anima = go->GetComponent<EditingAnima>()) engine::DestroyImmediate(anima.Get());
+            EditorBoard::ApplyPlacement(*piece);
+        }
+    }
+    _actions->setStatus(on ? "motion preview on" : "motion preview off");
 }
 
 void LevelEditor::BoardPointer() {
@@ -165,6 +183,7 @@ void LevelEditor::TogglePlay() {
         return;
     }
     _dragging = _dragStarted = false;
+    if (_motion) ShowMotion(false);
     auto cfg = _board->Collect();
     _board->gameObject()->SetActive(false);
     _panel->ShowEditing(false);

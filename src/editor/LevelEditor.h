@@ -16,7 +16,7 @@
 // Keys (while no panel row is open for typing): Ctrl+S save (during a play-test: save the
 // recorded solution), Ctrl+Z undo, Ctrl+Y redo, P play-test on and off, Q / E rotate by 15°,
 // - / = smaller / bigger, Delete removes the selected piece, arrow keys move the view, Escape
-// drops the selection and the armed kind.
+// drops the selection and the armed kind. The tool bar's Motion shows the pieces' motions.
 //
 class LevelEditor : public engine::Behaviour {
 public:
@@ -31,6 +31,9 @@ public:
     EditorPanel* panel() const { return _panel.get(); }
     PlayTest& playTest() { return _play; }
     void TogglePlay();
+    // The motion preview: every piece's Mover, Rotater and Animer run (EditingAnima); turned
+    // off, the pieces go back to their records' placement.
+    void ShowMotion(bool on);
     std::string solutionPath() const;
 
     static constexpr float kRotateStep = 15.0f; // degrees
@@ -55,5 +58,6 @@ private:
     std::string _solutionPath;
     bool _dragging = false, _dragStarted = false;
     bool _outcomeShown = false;
+    bool _motion = false;
     engine::Vec2 _grab{0, 0}, _pressAt{0, 0};
 };
