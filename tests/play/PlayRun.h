@@ -123,4 +123,19 @@ inline fs::path SolutionOf(int chapter) {
     return Solutions() / name;
 }
 
+// A shipped chapter's record in the source content: content/resfile/chapter/chNNNN.asset.
+inline fs::path ChapterFile(int chapter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ch%04d.asset", chapter);
+    return SourceDir() / "content" / "resfile" / "chapter" / name;
+}
+
+// The chapters the content ships: ch0001.asset on, without a gap.
+inline int ShippedChapters() {
+    int n = 0;
+    while (fs::exists(ChapterFile(n + 1)))
+        ++n;
+    return n;
+}
+
 } // namespace playtest
