@@ -9,6 +9,7 @@
 #include "engine/render/Texture.h"
 #include "engine/serialize/Template.h"
 #include "src/app/GameHome.h"
+#include "src/ads/ADManager.h"
 #include "src/app/Loading.h"
 #include "src/level_records/ChapterCfg.h"
 #include "src/libCommon/CommTrace.h"
@@ -98,10 +99,26 @@ void GameMain::loadDataCfgs(Loading* lo) {
 }
 
 void GameMain::CreateStrengthMgr(Loading* lo) {
-    if (StrengthMgr* sm = StrengthMgr::Instance()) sm->Create(_Loader);
-    // The ad manager starts here with the strength manager as its local provider, and this step
-    // counts once its start-up has ended. Until adverts exist the step is done at once.
-    lo->addStep();
+    StrengthMgr* sm = StrengthMgr::Instance();
+    if (sm) {
+        sm->Create(_Loader);
+        sm->SetAdShower([](int nId, std::function<void(int)> onFinish) {
+            if (ADManager* ads = ADManager::Instance())
+                ads->ShowAd(nId, std::move(onFinish));
+            else if (onFinish)
+                onFinish(-1);
+        });
+    }
+    ADManager* ads = ADManager::Instance();
+    if (!ads) {
+        lo->addStep();
+        return;
+    }
+    // The step counts once the advertising start-up has ended, whatever its outcome.
+    engine::Ref<Loading> screen = engine::RefTo(lo);
+    ads->Create(sm, _Loader, [screen] {
+        if (screen) screen->addStep();
+    });
 }
 
 void GameMain::initSound(Loading* lo) {

@@ -8,9 +8,9 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/serialize/SceneFile.h"
 #include "engine/web/WebRequest.h"
+#include "src/ads/ADManager.h"
 #include "src/main/GameComponents.h"
 #include "src/main/GameOptions.h"
-#include "src/main/LocalWindowServices.h"
 #include "src/main/PlayLauncher.h"
 #include "src/main/StartLauncher.h"
 
@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
     if (!ApplyFolders(options)) return 2;
     if (!options.eventsFile.empty() && !engine::EventLog::Open(options.eventsFile)) return 2;
 
+    // Development play is the desktop editor of the adverts: the local provider answers there.
+    ADManager::SetEditorMode(options.PlayMode() || !options.localDir.empty());
     RegisterGameComponents();
-    WindowServices::Install(std::make_shared<LocalWindowServices>());
     engine::SceneFile::Install(engine::Paths::ResourcesFolder() + "/scenes");
 
     engine::RuntimeOptions ro;

@@ -1,213 +1,44 @@
 #pragma once
 // The game in this process, started the way the program starts it: the embedded game server in
 // the data folder, the start-up scene "GameLoader" with the account login, the session, the
-// resource update and the hand-over to the home scene. Frames are run by the test, which reads
-// the event log as it grows and answers with input, as a player would.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "engine/core/EventLog.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
-#include "engine/input/InputScript.h"
-#include "engine/input/InputSystem.h"
-#include "engine/io/Paths.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/runtime/Runtime.h"
-#include "engine/serialize/SceneFile.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/UIGraph.h"
+// resource update and the hand-over to the home scene.
 #include "engine/web/WebRequest.h"
-#include "src/main/GameComponents.h"
-#include "src/main/LocalWindowServices.h"
+#include "src/ads/ADManager.h"
 #include "src/main/PlayLauncher.h"
 #include "src/main/StartLauncher.h"
 #include "tests/play/PlayRun.h"
+#include "tests/support/InProcessGame.h"
 
 namespace playtest {
 
 // The account layer's guest login button (reference pixels of the 1080 × 1920 screen).
 constexpr int kGuestX = 540, kGuestY = 1000;
 
-// An object below `root` (or anywhere in the loaded scenes) by name, depth first.
-inline engine::GameObject* FindNamed(engine::GameObject* root, const std::string& name) {
-    if (!root) return nullptr;
-    if (root->name() == name) return root;
-    for (auto& child : root->children())
-        if (engine::GameObject* found = FindNamed(child.get(), name)) return found;
-    return nullptr;
-}
-
-// The centre of an object's graphic on the screen, where the pointer finds it; none when it is
-// not laid out.
-inline std::optional<engine::Vec2> ScreenPointOf(const engine::GameObject* object) {
-    engine::UIGraph::Shared().Rebuild();
-    for (const engine::UIElement& e : engine::UIGraph::Shared().elements())
-        if (e.ref && e.graphic->gameObject() == object)
-            return engine::Vec2(e.bounds.x + e.bounds.w * 0.5f, e.bounds.y + e.bounds.h * 0.5f);
-    return std::nullopt;
-}
-
-// The frame at which play mode builds a chapter: its recorded solution's frames count from there.
-inline int PlayModeBuildFrame(int chapter) {
-    RunDir dir;
-    GameRun r = RunGame(dir, "--play-chapter " + std::to_string(chapter) + " --frames 80");
-    return static_cast<int>(r.FrameOf("chapter loaded"));
-}
-
-inline std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// One run of the game, from its start to the end of the object's life.
-class GameProcess {
+class GameProcess : public InProcessRun {
 public:
     GameProcess(const fs::path& dataDir, const fs::path& events,
                 engine::RenderSystem::Mode mode = engine::RenderSystem::Mode::None)
-        : events_(events) {
-        engine::Paths::SetDataFolder(dataDir.string());
-        engine::Paths::SetPackagedFolder(std::string(BP_BUILD_DIR) + "/StreamingAssets");
-        engine::Prefs::SetFolder(dataDir.string());
+        : InProcessRun(dataDir, events, mode) {
+        // Lasting cookies (the device cookie of a player without an account) survive the run.
         engine::WebRequest::SetCookieJar((dataDir / "cookies.txt").string());
-        EXPECT_TRUE(engine::EventLog::Open(events.string()));
-        RegisterGameComponents();
-        WindowServices::Install(std::make_shared<LocalWindowServices>());
-        engine::SceneFile::Install(std::string(BP_BUILD_DIR) + "/Resources/scenes");
-        engine::RuntimeOptions o;
-        o.mode = mode;
-        runtime_ = std::make_unique<engine::Runtime>(o);
+        // The loop plays with the local advert provider; the advertising layer's own runs are
+        // tests/ads_play.
+        ADManager::SetEditorMode(true);
         play_ = std::make_shared<PlayLauncher>(PlayLauncher::Settings{});
-        runtime_->app().AddSystem(play_);
+        runtime().app().AddSystem(play_);
         start_ = std::make_unique<StartLauncher>(StartLauncher::Settings{}, play_);
         EXPECT_TRUE(start_->Begin());
     }
-    ~GameProcess() {
+    ~GameProcess() override {
+        // As the program ends: requests in flight dropped, then the embedded server stopped.
         engine::WebRequest::Shutdown();
         start_->Finish();
-        start_.reset();
-        runtime_.reset();
         engine::Prefs::Save();
-        engine::EventLog::Close();
-        engine::Paths::Reset();
     }
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
-    void Frame() {
-        if (beforeFrame_) beforeFrame_();
-        runtime_->app().Frame();
-        ReadEvents();
-    }
-    // Runs before every frame (input that goes in through the window's event queue).
-    void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
-    // Frames until `done` holds (asked once per frame), at most `limit`.
-    bool Until(const std::function<bool()>& done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            Frame();
-        }
-        return done();
-    }
-    void Frames(int n) {
-        Until([] { return false; }, n);
-    }
-    // Frames until an event of this name (whose `key` is `value`, when given) arrives; it is
-    // taken with those before it of the same name.
-    std::optional<nlohmann::json> Await(const std::string& name, int limit, const std::string& key = "",
-                                        const nlohmann::json& value = nullptr) {
-        std::optional<nlohmann::json> got;
-        Until(
-            [&] {
-                for (auto& e : Take(name))
-                    if (key.empty() || (e.contains(key) && e[key] == value)) got = e;
-                return got.has_value();
-            },
-            limit);
-        return got;
-    }
-    int64_t frame() const { return engine::Time::frameCount(); }
-    engine::Runtime& runtime() { return *runtime_; }
-    // Input lines ("F press X Y" …) with F moved on by `shift`; replaces what is left of the last.
-    void Play(const std::string& lines, int64_t shift) {
-        std::istringstream in(lines);
-        std::ostringstream out;
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream l(line);
-            int64_t f = 0;
-            l >> f;
-            std::string rest;
-            std::getline(l, rest);
-            out << f + shift << rest << "\n";
-        }
-        runtime_->input().SetScript(engine::InputScript::Parse(out.str(), "loop"));
-    }
-    void Click(engine::Vec2 p) {
-        const int64_t f = frame() + 1;
-        const std::string at = " " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y));
-        Play(std::to_string(f) + " press" + at + "\n" + std::to_string(f + 2) + " release" + at + "\n", 0);
-    }
-    // Clicks the graphic of the object of this name below `root`; false when it is not on screen.
-    bool ClickOn(engine::GameObject* root, const std::string& name) {
-        engine::GameObject* target = FindNamed(root, name);
-        std::optional<engine::Vec2> p = target ? ScreenPointOf(target) : std::nullopt;
-        if (!p) return false;
-        Click(*p);
-        return true;
-    }
-    void Key(const std::string& key) {
-        Play(std::to_string(frame() + 1) + " key " + key + "\n", 0);
-    }
-    // Events of this name that arrived since they were last taken.
-    std::vector<nlohmann::json> Take(const std::string& name) {
-        std::vector<nlohmann::json> out;
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            if (it->value("event", "") == name) {
-                out.push_back(*it);
-                it = pending_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        return out;
-    }
-    std::string Describe() const {
-        std::string out;
-        for (const auto& e : all)
-            out += e.dump() + "\n";
-        return out;
-    }
-    std::vector<nlohmann::json> all;
 
 private:
-    void ReadEvents() {
-        std::ifstream in(events_);
-        in.seekg(read_);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (in.eof()) break; // a line still being written
-            read_ += static_cast<std::streamoff>(line.size() + 1);
-            auto j = nlohmann::json::parse(line, nullptr, false);
-            if (j.is_discarded()) continue;
-            all.push_back(j);
-            pending_.push_back(j);
-        }
-    }
-    fs::path events_;
-    std::unique_ptr<engine::Runtime> runtime_;
     std::shared_ptr<PlayLauncher> play_;
     std::unique_ptr<StartLauncher> start_;
-    std::function<void()> beforeFrame_;
-    std::streamoff read_ = 0;
-    std::vector<nlohmann::json> pending_;
 };
 
 } // namespace playtest

@@ -94,7 +94,7 @@ protected:
                 ADD_FAILURE() << "the login screen\n" << game.Describe();
                 return std::nullopt;
             }
-            game.Click({kGuestX, kGuestY});
+            game.Click(kGuestX, kGuestY);
         }
         std::optional<nlohmann::json> home = game.Await("home shown", 1500);
         if (!home) {
