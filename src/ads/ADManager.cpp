@@ -164,6 +164,9 @@ void ADManager::ShowAd(int nId, std::function<void(int)> onFinish) {
         return;
     }
     libCommon::CommTrace::Error("ad Type cfg error by :" + std::to_string(nId));
+    // Without an answer the pacing advert's caller would never go on to the next chapter (the
+    // advertising layer failed to start, or the table lacks the slot).
+    if (onFinish) onFinish(-1);
 }
 
 std::shared_ptr<adsdk::AdNative> ADManager::adNative() {

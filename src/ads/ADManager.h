@@ -45,7 +45,7 @@ public:
                 std::shared_ptr<resmgr::AdTypeConfigSet> tpCfgs, std::function<void()> onFinsih);
     // onFinish(0) when the slot's advert is ready, -1 on failure or for an unknown slot.
     void LoadAd(int nId, std::function<void(int)> onFinish);
-    // Result codes of BaseAd; an unknown slot is only logged and gets no answer.
+    // Result codes of BaseAd; an unknown slot is logged and answered -1.
     void ShowAd(int nId, std::function<void(int)> onFinish);
 
     const resmgr::AdConfig& Cfg() const { return _cfg; }
@@ -53,6 +53,7 @@ public:
     // The layer's ad loader, made on first use; each access asks for missing permissions.
     std::shared_ptr<adsdk::AdNative> adNative();
     int State() const { return _nAdMgrState; }
+    bool HasLocalAd() const { return _localAd != nullptr; }
     std::shared_ptr<BaseAd> Placement(int nId) const;
 
     static std::shared_ptr<BaseAd> CreateAdObj(ADManager* mgr, const resmgr::AdConfig& cfg,

@@ -21,6 +21,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "src/app/Loading.h"
+#include "src/app/PageBackground.h"
 #include "src/level/Chapter.h"
 #include "src/level/MoveCamera.h"
 #include "src/level/TouchObject.h"
@@ -213,6 +214,18 @@ void GameApp::OnChapterLoaded() {
     fields["aims"] = ch ? ch->AimList().size() : 0;
     fields["balls"] = ch ? ch->BallList().size() : 0;
     engine::EventLog::Write("chapter loaded", fields);
+    if (ch && ch->Cfg()) ShowBackground(*ch->Cfg());
+}
+
+void GameApp::ShowBackground(const ChapterCfg& cfg) {
+    engine::GameObject* go = engine::GameObject::FindByPath("Background");
+    auto bk = go ? go->GetComponent<PageBackground>() : engine::Ref<PageBackground>();
+    if (!bk) {
+        ReportError("no Background with a PageBackground in the play scene by ShowBackground");
+        return;
+    }
+    GameData* gd = GameData::Instance();
+    bk->Show(Loader, cfg, gd ? gd->PageChCount() : 10);
 }
 
 void GameApp::ToHome() {

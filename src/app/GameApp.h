@@ -8,6 +8,7 @@
 #include "src/ui/IGameFlow.h"
 
 class Chapter;
+class ChapterCfg;
 class Loading;
 
 // The application object of the play scene "GameScene": plays one chapter at a time. Its start
@@ -24,7 +25,8 @@ class Loading;
 //
 // Scene contract: the root objects "Main Camera" (Camera, MoveCamera), "Canvas" (Canvas,
 // CanvasScaler; children "Scroll" with a ScrollRect over "Scroll/Content", and "ui") and
-// "GameApp" with the child "Chapter"; this component goes on "GameApp".
+// "GameApp" with the child "Chapter" (this component goes on "GameApp"), and "Background"
+// (PageBackground, SpriteRenderer).
 class GameApp : public BaseApp, public IGameFlow {
 public:
     BP_TYPE_NAME("GameApp")
@@ -63,6 +65,8 @@ private:
     // The R key: the restart button of the window that is up (none after the last chapter).
     void RestartKey();
     void OnChapterLoaded();
+    // The picture of the chapter's page behind the board.
+    void ShowBackground(const ChapterCfg& cfg);
     int ChapterId() const;
     static nlohmann::ordered_json BallStates(Chapter& ch);
 

@@ -4,10 +4,12 @@
 #include "engine/core/EventLog.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Texture.h"
 #include "engine/serialize/Template.h"
 #include "src/app/GameHome.h"
+#include "src/ads/ADManager.h"
 #include "src/app/Loading.h"
 #include "src/level_records/ChapterCfg.h"
 #include "src/libCommon/CommTrace.h"
@@ -97,10 +99,26 @@ void GameMain::loadDataCfgs(Loading* lo) {
 }
 
 void GameMain::CreateStrengthMgr(Loading* lo) {
-    if (StrengthMgr* sm = StrengthMgr::Instance()) sm->Create(_Loader);
-    // The ad manager starts here with the strength manager as its local provider, and this step
-    // counts once its start-up has ended. Until adverts exist the step is done at once.
-    lo->addStep();
+    StrengthMgr* sm = StrengthMgr::Instance();
+    if (sm) {
+        sm->Create(_Loader);
+        sm->SetAdShower([](int nId, std::function<void(int)> onFinish) {
+            if (ADManager* ads = ADManager::Instance())
+                ads->ShowAd(nId, std::move(onFinish));
+            else if (onFinish)
+                onFinish(-1);
+        });
+    }
+    ADManager* ads = ADManager::Instance();
+    if (!ads) {
+        lo->addStep();
+        return;
+    }
+    // The step counts once the advertising start-up has ended, whatever its outcome.
+    engine::Ref<Loading> screen = engine::RefTo(lo);
+    ads->Create(sm, _Loader, [screen] {
+        if (screen) screen->addStep();
+    });
 }
 
 void GameMain::initSound(Loading* lo) {
@@ -137,6 +155,12 @@ void GameMain::LoadChData(std::function<void()> onFinish) {
 void GameMain::getChInfo(Loading* lo) {
     GameData* gd = GameData::Instance();
     if (!gd) return;
+    if (!gd->Svrinfo()) {
+        // Development play has no server session: the home shows what this run knows.
+        engine::Log::Info("no server session: the home shows the chapters of this run by getChInfo");
+        lo->addStep();
+        return;
+    }
     engine::Ref<Loading> screen = engine::RefTo(lo);
     gd->GetChInfo([screen] {
         if (screen) screen->addStep();

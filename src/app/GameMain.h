@@ -18,7 +18,7 @@ class GameHome;
 class Loading;
 
 // The home scene's controller: a 30-frame loading screen whose steps load the data tables, start
-// the strength manager (and the ad manager's place), the sound manager, load the home images,
+// the strength manager and the ad manager, the sound manager, load the home images,
 // templates and every chapter record, and fetch the player's chapter information; then the home
 // screen is built. Escape reports the exit to the server and quits once it has been answered.
 class GameMain : public engine::Behaviour {

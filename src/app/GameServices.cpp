@@ -2,15 +2,28 @@
 
 #include <memory>
 
+#include "src/ads/ADManager.h"
 #include "src/progress/StrengthMgr.h"
 #include "src/ui/Attainment.h"
 
-void GameServices::LoadAd(int /*nId*/, std::function<void(int)> onFinish) {
-    if (onFinish) onFinish(0);
+namespace {
+// Development play starts in the play scene: the home scene never created the ad manager there,
+// so it gets its local provider on first use.
+ADManager* Ads() {
+    ADManager* ads = ADManager::Instance();
+    if (ads && ADManager::IsEditorMode() && !ads->HasLocalAd())
+        ads->Create(StrengthMgr::Instance(), nullptr, nullptr);
+    return ads;
+}
+} // namespace
+
+void GameServices::LoadAd(int nId, std::function<void(int)> onFinish) {
+    if (ADManager* ads = Ads()) return ads->LoadAd(nId, std::move(onFinish));
+    if (onFinish) onFinish(-1);
 }
 
 void GameServices::ShowAd(int nId, std::function<void(int)> onFinish) {
-    if (StrengthMgr* sm = StrengthMgr::Instance()) return sm->ShowAd(nId, std::move(onFinish));
+    if (ADManager* ads = Ads()) return ads->ShowAd(nId, std::move(onFinish));
     if (onFinish) onFinish(-1);
 }
 

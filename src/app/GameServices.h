@@ -1,9 +1,9 @@
 #pragma once
 #include "src/ui/WindowServices.h"
 
-// What the play scene's windows get from above: the pacing advert and the local advert provider
-// of the strength manager (until an advertising SDK exists every load is ready at once, as the ad
-// manager reports it on the desktop), and the achievements window.
+// What the play scene's windows get from above: adverts through the ad manager (in development
+// play its local provider, the strength manager, answers), the pacing advert between chapters and
+// the achievements window.
 class GameServices : public WindowServices {
 public:
     void LoadAd(int nId, std::function<void(int)> onFinish) override;

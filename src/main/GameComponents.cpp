@@ -9,6 +9,7 @@
 #include "src/app/GameMain.h"
 #include "src/app/GameServices.h"
 #include "src/app/Loading.h"
+#include "src/app/PageBackground.h"
 #include "src/level/RegisterLevelComponents.h"
 #include "src/objects/RegisterObjectComponents.h"
 #include "src/resmgr/ConfigTables.h"
@@ -25,6 +26,7 @@ void RegisterGameComponents() {
     RegisterObjectComponents();
     engine::ComponentRegistry::Register<Loading>();
     engine::ComponentRegistry::Register<GameApp>();
+    engine::ComponentRegistry::Register<PageBackground>();
     RegisterWindowComponents();
     engine::ComponentRegistry::Register<GameLoader>();
     engine::ComponentRegistry::Register<GameMain>();

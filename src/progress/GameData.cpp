@@ -336,8 +336,25 @@ void GameData::AddChCount() {
 }
 
 void GameData::AddAdRecord(const std::string& szSoltID, int nType) {
-    Get(QueryText::Format("Start/AddAdRecord?szSoltID={0}&nType={1}", {szSoltID, std::to_string(nType)}),
-        nullptr, nullptr);
+    // A server that never answers must not make the queue grow without end.
+    if (_adRecords.size() >= kMaxAdRecords) {
+        libCommon::CommTrace::Error("ad records queue full, dropped by AddAdRecord");
+        return;
+    }
+    _adRecords.emplace_back(szSoltID, nType);
+    if (_adRecords.size() == 1) SendNextAdRecord();
+}
+
+void GameData::SendNextAdRecord() {
+    if (_adRecords.empty()) return;
+    const auto& [slot, type] = _adRecords.front();
+    // The reply's callbacks run only while this client lives (the request belongs to it).
+    auto next = [this](const std::string&) {
+        if (!_adRecords.empty()) _adRecords.pop_front();
+        SendNextAdRecord();
+    };
+    Get(QueryText::Format("Start/AddAdRecord?szSoltID={0}&nType={1}", {slot, std::to_string(type)}), next,
+        next);
 }
 
 void GameData::UserExit(OnDone onFinish) {

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -104,7 +106,8 @@ public:
     void AddChPass(const std::string& passInfo, std::function<void(const std::string&)> onFinsih);
     // Reports that the selected chapter is being played ("Start/AddChCount?userID=…&chID=…").
     void AddChCount();
-    // Reports an advert event of a slot: 0 loaded, 1 shown, 2 clicked, 3 skipped.
+    // Reports an advert event of a slot: 0 loaded, 1 shown, 2 clicked, 3 skipped. Records go one
+    // at a time, each after the last one's reply or error, so the server stores them in order.
     void AddAdRecord(const std::string& szSoltID, int nType);
     // Reports that the player leaves; onFinish on the reply and on an error alike.
     void UserExit(OnDone onFinish);
@@ -121,6 +124,7 @@ private:
     int PageOf(int nChID) const;
     // Stores pass information of chapter nChID (from 1), padding the list with empty entries.
     void StorePassInfo(int nChID, const std::string& passInfo);
+    void SendNextAdRecord();
 
     int _nCurChID = 0;
     int _nSelChID = 0;
@@ -133,4 +137,7 @@ private:
     std::shared_ptr<resmgr::BadgeCfgSet> _badgeCfg;
     std::shared_ptr<resmgr::AttainmentCfgSet> _attCfg;
     int _nPageChCount = 10;
+    // Ad records not yet answered; the first is in flight.
+    std::deque<std::pair<std::string, int>> _adRecords;
+    static constexpr size_t kMaxAdRecords = 256;
 };

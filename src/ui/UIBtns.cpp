@@ -1,5 +1,7 @@
 #include "src/ui/UIBtns.h"
 
+#include <memory>
+
 #include "engine/ui/Image.h"
 #include "src/resmgr/ShowRes.h"
 #include "src/sound/SoundManager.h"
@@ -52,8 +54,12 @@ void UIBtns::RewardedSkip() {
     engine::Ref<UIBtns> self = Self<UIBtns>();
     WindowServices::DoLoadAd(kSkipAdId, [self](int code) {
         if (code != 0) return;
-        WindowServices::DoShowAd(kSkipAdId, [self](int shown) {
-            if (shown != 0 || !self) return;
+        // A rewarded video closed without its reward answers 1 or 2 before its closing 0: that
+        // 0 earns no skip.
+        auto unrewarded = std::make_shared<bool>(false);
+        WindowServices::DoShowAd(kSkipAdId, [self, unrewarded](int shown) {
+            if (shown != 0) *unrewarded = true;
+            if (shown != 0 || *unrewarded || !self) return;
             if (IGameFlow* app = self->App()) app->Skip();
         });
     });

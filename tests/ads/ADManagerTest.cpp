@@ -170,8 +170,9 @@ TEST_F(AdFixture, UnknownSlotsAndKinds) {
     mgr->LoadAd(9, [&](int c) { load.push_back(c); });
     mgr->ShowAd(9, [&](int c) { show.push_back(c); });
     EXPECT_EQ(load, Codes{-1});
-    EXPECT_TRUE(show.empty());
+    EXPECT_EQ(show, Codes{-1}) << "answered, so a caller waiting for it goes on";
     EXPECT_TRUE(Has(errors, "ad Type cfg error by :9"));
+    show.clear();
     mgr->ShowAd(2, [&](int c) { show.push_back(c); });
     EXPECT_EQ(show, Codes{-2}) << "nothing loaded yet";
 }

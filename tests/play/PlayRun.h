@@ -110,8 +110,26 @@ struct Solution {
 
 // Every shipped chapter and how long its recorded solution takes.
 inline const Solution kSolutions[] = {
-    {1, 800}, {2, 700}, {3, 600}, {4, 500},  {5, 600},  {6, 700},
-    {7, 800}, {8, 600}, {9, 600}, {10, 700}, {11, 600}, {12, 600}, {13, 1400}, {14, 800}, {15, 700}, {16, 600},
+    {1, 800},
+    {2, 700},
+    {3, 600},
+    {4, 500},
+    {5, 600},
+    {6, 700},
+    {7, 800},
+    {8, 600},
+    {9, 600},
+    {10, 700},
+    {11, 600},
+    {12, 600},
+    {13, 1400},
+    {14, 800},
+    {15, 700},
+    {16, 600},
+    {17, 700},
+    {18, 800},
+    {19, 600},
+    {20, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
@@ -121,6 +139,33 @@ inline fs::path SolutionOf(int chapter) {
     char name[32];
     std::snprintf(name, sizeof name, "ch%04d.txt", chapter);
     return Solutions() / name;
+}
+
+// The frame at which play mode builds a chapter: its recorded solution's frames count from there.
+inline int PlayModeBuildFrame(int chapter) {
+    RunDir dir;
+    GameRun r = RunGame(dir, "--play-chapter " + std::to_string(chapter) + " --frames 80");
+    return static_cast<int>(r.FrameOf("chapter loaded"));
+}
+
+inline std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A shipped chapter's record in the source content: content/resfile/chapter/chNNNN.asset.
+inline fs::path ChapterFile(int chapter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ch%04d.asset", chapter);
+    return SourceDir() / "content" / "resfile" / "chapter" / name;
+}
+
+// The chapters the content ships: ch0001.asset on, without a gap.
+inline int ShippedChapters() {
+    int n = 0;
+    while (fs::exists(ChapterFile(n + 1)))
+        ++n;
+    return n;
 }
 
 } // namespace playtest

@@ -2,6 +2,7 @@
 // window's stars and progress animations.
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -16,24 +17,27 @@
 namespace uitest {
 namespace {
 
-// Adverts whose load and show answer fixed codes.
+// Adverts whose load answers a fixed code and whose show answers a fixed sequence (a rewarded
+// video answers twice when closed without its reward).
 class FixedAds : public WindowServices {
 public:
-    FixedAds(int load, int show) : load_(load), show_(show) {}
+    FixedAds(int load, std::vector<int> show) : load_(load), show_(std::move(show)) {}
     void LoadAd(int nId, std::function<void(int)> onFinish) override {
         ids.push_back(nId);
         onFinish(load_);
     }
     void ShowAd(int nId, std::function<void(int)> onFinish) override {
         ids.push_back(nId);
-        onFinish(show_);
+        for (int code : show_)
+            onFinish(code);
     }
     void IsShowAd(std::function<void()> onFinish) override { onFinish(); }
     void OpenAttainment() override {}
     std::vector<int> ids;
 
 private:
-    int load_, show_;
+    int load_;
+    std::vector<int> show_;
 };
 
 TEST_F(UIWorld, SkipOnlyAfterACompletedRewardedAdvert) {
@@ -41,17 +45,19 @@ TEST_F(UIWorld, SkipOnlyAfterACompletedRewardedAdvert) {
     auto btns = mgr->GetUIWindow<UIBtns>();
     ASSERT_TRUE(btns);
     struct Case {
-        int load, show;
+        int load;
+        std::vector<int> show;
         int skips;
         std::vector<int> asked;
-    } cases[] = {{-1, 0, 0, {1}}, {0, -2, 0, {1, 1}}, {0, 3, 0, {1, 1}}, {0, 0, 1, {1, 1}}};
+    } cases[] = {{-1, {0}, 0, {1}},   {0, {-2}, 0, {1, 1}},   {0, {3}, 0, {1, 1}},
+                 {0, {0}, 1, {1, 1}}, {0, {1, 0}, 0, {1, 1}}, {0, {2, 0}, 0, {1, 1}}};
     for (const auto& c : cases) {
         auto ads = std::make_shared<FixedAds>(c.load, c.show);
         WindowServices::Install(ads);
         app->skip = 0;
         btns->RewardedSkip();
-        EXPECT_EQ(app->skip, c.skips) << "load " << c.load << " show " << c.show;
-        EXPECT_EQ(ads->ids, c.asked) << "load " << c.load << " show " << c.show;
+        EXPECT_EQ(app->skip, c.skips) << "load " << c.load << " show " << testing::PrintToString(c.show);
+        EXPECT_EQ(ads->ids, c.asked) << "load " << c.load;
     }
 }
 
