@@ -101,6 +101,9 @@ void BaseObject::Load(Chapter* mgr) {
     if (mgr) {
         _resLoader = mgr->_Loader;
         _App = mgr->_App;
+    } else if (isediting()) {
+        // The editing tool has no chapter; its pieces still show their pictures.
+        _resLoader = GetResLoader();
     }
     if (_cfg) {
         _BirthPoint = {_cfg->fXPos, _cfg->fYPos, 0};

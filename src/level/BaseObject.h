@@ -86,7 +86,8 @@ public:
 
     // ---- loading ------------------------------------------------------------------------------
     // Takes the chapter's loader and application, places the object from its record, parses the
-    // parameters and runs onLoadData(). mgr may be null (editing, tests).
+    // parameters and runs onLoadData(). mgr may be null (editing, tests); in editing mode the
+    // pictures then come from GetResLoader().
     void Load(Chapter* mgr);
     // After every object of the chapter is loaded: onLoadEnd, then Rotater and Mover attach.
     void DoLoadEnd(engine::Transform* tsParent);
