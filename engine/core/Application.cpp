@@ -91,7 +91,7 @@ void Application::SyncEnabled(Component& c) {
 
 // Only started behaviours are in the live list, so the frame loops need no per-call check.
 void Application::Register(Behaviour& b) {
-    if (b.slot_ != kNoSlot) return;
+    if (b.listed_) return;
     if (!b.started_) {
         if (!b.startQueued_) {
             b.startQueued_ = true;
@@ -99,15 +99,25 @@ void Application::Register(Behaviour& b) {
         }
         return;
     }
-    b.slot_ = live_.size();
-    live_.push_back(&b);
+    b.listed_ = true;
+    ++liveCount_;
+    for (size_t k = 0; k < Behaviour::kPhaseCount; ++k) {
+        if (b.idle_ & (1u << k)) continue;
+        b.slots_[k] = live_[k].size();
+        live_[k].push_back(&b);
+    }
 }
 
 void Application::Unregister(Behaviour& b) {
-    if (b.slot_ == kNoSlot) return;
-    live_[b.slot_] = nullptr;
-    b.slot_ = kNoSlot;
-    ++holes_;
+    if (!b.listed_) return;
+    b.listed_ = false;
+    --liveCount_;
+    for (size_t k = 0; k < Behaviour::kPhaseCount; ++k) {
+        if (b.slots_[k] == kNoSlot) continue;
+        live_[k][b.slots_[k]] = nullptr;
+        b.slots_[k] = kNoSlot;
+        ++holes_[k];
+    }
 }
 
 void Application::FlushStarts() {
@@ -127,11 +137,21 @@ void Application::FlushStarts() {
 }
 
 template <class F>
-void Application::ForEachLive(F call) {
+void Application::ForEachLive(Behaviour::Phase phase, F call) {
     // Behaviours switched on during the loop wait for the next frame; ones switched off are skipped.
-    const size_t n = live_.size();
+    // The list is indexed afresh after each call, as a call may register others (and grow it).
+    std::vector<Behaviour*>& list = live_[phase];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        if (Behaviour* b = live_[i]) call(*b);
+        Behaviour* b = list[i];
+        if (!b) continue;
+        call(*b);
+        // Still in its place, the behaviour is alive (a destroyed one is taken out of the list).
+        if (list[i] == b && (b->idle_ & (1u << phase))) {
+            list[i] = nullptr;
+            b->slots_[phase] = kNoSlot;
+            ++holes_[phase];
+        }
     }
 }
 
@@ -156,7 +176,7 @@ void Application::Frame() {
     while (fixedAccumulator_ + 1e-9 >= step) {
         fixedAccumulator_ -= step;
         Time::SetInFixedStep(true);
-        ForEachLive([](Behaviour& b) { b.FixedUpdate(); });
+        ForEachLive(Behaviour::kFixedUpdate, [](Behaviour& b) { b.FixedUpdate(); });
         for (auto& s : systems_) s->OnFixedStep();
         RunRoutines(RoutineWait::FixedStep);
         Time::SetInFixedStep(false);
@@ -166,14 +186,14 @@ void Application::Frame() {
     UpdateBehaviours();
     RunRoutines(RoutineWait::NextFrame);
     for (auto& s : systems_) s->OnPoll();
-    ForEachLive([](Behaviour& b) { b.LateUpdate(); });
+    ForEachLive(Behaviour::kLateUpdate, [](Behaviour& b) { b.LateUpdate(); });
     for (auto& s : systems_) s->OnDraw();
     RunRoutines(RoutineWait::EndOfFrame);
     EndOfFrame();
 }
 
 void Application::UpdateBehaviours() {
-    ForEachLive([](Behaviour& b) { b.Update(); });
+    ForEachLive(Behaviour::kUpdate, [](Behaviour& b) { b.Update(); });
 }
 
 void Application::Run(int64_t maxFrames) {
@@ -205,15 +225,18 @@ void Application::EndOfFrame() {
 }
 
 void Application::Compact() {
-    if (holes_ == 0) return;
-    size_t out = 0;
-    for (Behaviour* b : live_) {
-        if (!b) continue;
-        b->slot_ = out;
-        live_[out++] = b;
+    for (size_t k = 0; k < Behaviour::kPhaseCount; ++k) {
+        if (holes_[k] == 0) continue;
+        std::vector<Behaviour*>& list = live_[k];
+        size_t out = 0;
+        for (Behaviour* b : list) {
+            if (!b) continue;
+            b->slots_[k] = out;
+            list[out++] = b;
+        }
+        list.resize(out);
+        holes_[k] = 0;
     }
-    live_.resize(out);
-    holes_ = 0;
 }
 
 // ---- destruction and scenes ----

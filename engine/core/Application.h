@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,7 +61,7 @@ public:
     void SyncEnabled(Component& c);
     void AddRoutine(std::shared_ptr<Routine> routine) { routines_.push_back(std::move(routine)); }
 
-    size_t liveBehaviourCount() const { return live_.size() - holes_; }
+    size_t liveBehaviourCount() const { return liveCount_; }
 
 private:
     void DeactivateComponent(Component& c);
@@ -68,7 +69,7 @@ private:
     void Unregister(Behaviour& b);
     void FlushStarts();
     template <class F>
-    void ForEachLive(F call);
+    void ForEachLive(Behaviour::Phase phase, F call);
     void RunRoutines(RoutineWait point);
     void EndOfFrame();
     void DestroyNow(Object* object);
@@ -79,8 +80,10 @@ private:
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> persistentScene_;
     std::vector<std::shared_ptr<System>> systems_;
-    std::vector<Behaviour*> live_; // active and enabled behaviours; nullptr = removed
-    size_t holes_ = 0;
+    // Per phase, the active and enabled behaviours with work in it; nullptr = removed.
+    std::array<std::vector<Behaviour*>, Behaviour::kPhaseCount> live_;
+    std::array<size_t, Behaviour::kPhaseCount> holes_{};
+    size_t liveCount_ = 0;
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<std::shared_ptr<Routine>> routines_;
     struct PendingDestroy {

@@ -63,6 +63,7 @@ void Transform::RecomputeWorld() const {
         lossyScale_ = localScale_;
     }
     worldDirty_ = false;
+    inverseStale_ = true;
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
@@ -94,7 +95,12 @@ Vec3 Transform::TransformPoint(const Vec3& local) const {
     return Vec3(localToWorldMatrix() * Vec4(local, 1.0f));
 }
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
+    const Mat4& m = localToWorldMatrix();
+    if (inverseStale_) {
+        worldInverse_ = glm::inverse(m);
+        inverseStale_ = false;
+    }
+    return Vec3(worldInverse_ * Vec4(world, 1.0f));
 }
 
 Transform* Transform::parent() const {

@@ -75,6 +75,10 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 lossyScale_{1, 1, 1};
     mutable bool worldDirty_ = true;
+    // The inverse of world_, made when first asked for after world_ changed: children placed in
+    // world space under one parent all need it.
+    mutable bool inverseStale_ = true;
+    mutable Mat4 worldInverse_{1.0f};
     inline static uint64_t poseClock_ = 0;
 };
 

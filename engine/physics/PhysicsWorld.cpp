@@ -737,11 +737,13 @@ void PhysicsWorld::WriteBack(BodyLink& link) {
     if (bp == link.writtenPosition && a == link.writtenAngle) return;
     // A link at rest but for its body's motion stays at rest: the next sync would find only
     // what is written here. (Shapes below the body would have their maps worked out again.)
-    const bool keepAtRest = !link.collidersBelow && ChainAtRest(link);
+    const bool chainAtRest = ChainAtRest(link);
+    const bool keepAtRest = !link.collidersBelow && chainAtRest;
     Transform& t = *link.transform;
     const Quat q = TurnZ(a) * link.restRotation;
-    // Messages sent during the sync may have moved or changed the parent since it was read.
-    if (ReadFrame(link)) link.frameMissed = true;
+    // Messages sent during the sync may have moved or changed the parent since it was read; a
+    // chain whose stamps are no later than that reading still has the frame it gave.
+    if (!chainAtRest && ReadFrame(link)) link.frameMissed = true;
     if (link.seenParent) {
         t.setLocalPosition(Vec3(link.frameInverse * Vec4(bp.x, bp.y, link.worldZ, 1.0f)));
         t.setLocalRotation(link.frameRotationInverse * q);
