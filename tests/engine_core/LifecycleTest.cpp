@@ -14,6 +14,12 @@ struct Spawner : Behaviour {
     }
     Ref<Recorder> spawned;
 };
+
+// Has work in one phase only: the loops stop calling it in the others.
+struct LateOnly : Behaviour {
+    BP_TYPE_NAME("LateOnly")
+    void LateUpdate() override { Recorder::Journal().push_back(gameObject()->name() + ".LateUpdate"); }
+};
 } // namespace
 
 namespace {
@@ -33,6 +39,31 @@ TEST(Lifecycle, FrameOrderOfOneObject) {
     std::vector<std::string> expected = {"a.Awake",       "a.OnEnable", "a.Start",  "a.Update",
                                          "a.LateUpdate",  "a.FixedUpdate", "a.Update", "a.LateUpdate"};
     EXPECT_EQ(Recorder::Journal(), expected);
+}
+
+TEST(Lifecycle, BehaviourWithOnePhaseKeepsItsPlaceInItAfterLeavingTheOthers) {
+    Headless h;
+    GameObject::Create("a")->AddComponent<Recorder>();
+    auto b = GameObject::Create("b")->AddComponent<LateOnly>();
+    GameObject::Create("c")->AddComponent<Recorder>();
+    h.Frames(3);
+    EXPECT_EQ(h.app.liveBehaviourCount(), 3u);
+    Recorder::Journal().clear();
+    h.Frames(1); // the fourth frame has one step
+    const std::vector<std::string> inOrder = {"a.FixedUpdate", "c.FixedUpdate", "a.Update",     "c.Update",
+                                              "a.LateUpdate",  "b.LateUpdate",  "c.LateUpdate"};
+    EXPECT_EQ(Recorder::Journal(), inOrder);
+
+    // Switched off and on again it comes last, in the one phase it has.
+    b->setEnabled(false);
+    EXPECT_EQ(h.app.liveBehaviourCount(), 2u);
+    b->setEnabled(true);
+    EXPECT_EQ(h.app.liveBehaviourCount(), 3u);
+    Recorder::Journal().clear();
+    h.Frames(1); // the fifth frame has one step too
+    const std::vector<std::string> reordered = {"a.FixedUpdate", "c.FixedUpdate", "a.Update",    "c.Update",
+                                                "a.LateUpdate",  "c.LateUpdate",  "b.LateUpdate"};
+    EXPECT_EQ(Recorder::Journal(), reordered);
 }
 
 TEST(Lifecycle, FixedStepsFollowTheVirtualClock) {

@@ -51,6 +51,9 @@ TEST(Transform, WorldValuesFollowParents) {
     child->transform().setPosition({5, 5, 0});
     ExpectNear(child->transform().position(), {5, 5, 0});
     ExpectNear(child->transform().localPosition(), {2.5f, -2.5f, 0});
+    parent->transform().setLocalPosition({4, 0, 0}); // and so must the parent's inverse
+    child->transform().setPosition({5, 5, 0});
+    ExpectNear(child->transform().localPosition(), {2.5f, -0.5f, 0});
 }
 
 TEST(Transform, SetParentKeepsWorldOrLocal) {
