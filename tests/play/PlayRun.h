@@ -130,6 +130,7 @@ inline const Solution kSolutions[] = {
     {18, 800},
     {19, 600},
     {20, 600},
+    {21, 700},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
