@@ -131,6 +131,7 @@ inline const Solution kSolutions[] = {
     {19, 600},
     {20, 600},
     {21, 700},
+    {22, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
