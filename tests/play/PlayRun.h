@@ -132,6 +132,7 @@ inline const Solution kSolutions[] = {
     {20, 600},
     {21, 700},
     {22, 600},
+    {23, 700},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
