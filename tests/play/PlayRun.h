@@ -144,4 +144,31 @@ inline fs::path SolutionOf(int chapter) {
     return Solutions() / name;
 }
 
+// The frame at which play mode builds a chapter: its recorded solution's frames count from there.
+inline int PlayModeBuildFrame(int chapter) {
+    RunDir dir;
+    GameRun r = RunGame(dir, "--play-chapter " + std::to_string(chapter) + " --frames 80");
+    return static_cast<int>(r.FrameOf("chapter loaded"));
+}
+
+inline std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A shipped chapter's record in the source content: content/resfile/chapter/chNNNN.asset.
+inline fs::path ChapterFile(int chapter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ch%04d.asset", chapter);
+    return SourceDir() / "content" / "resfile" / "chapter" / name;
+}
+
+// The chapters the content ships: ch0001.asset on, without a gap.
+inline int ShippedChapters() {
+    int n = 0;
+    while (fs::exists(ChapterFile(n + 1)))
+        ++n;
+    return n;
+}
+
 } // namespace playtest
