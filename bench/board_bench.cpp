@@ -10,15 +10,20 @@
 //
 // chapter_load_ratio: loading that chapter record by record, from Chapter::Load until its
 // finishing step, over the work each record needs at the least, in a loop: engine::Instantiate of
-// its template (already loaded), the record handed to its piece and the piece's own load steps
-// (BaseObject::Load, then DoLoadEnd once all exist) called directly.
+// its template (already loaded), the instance named and numbered as the chapter does it, the
+// record handed to its piece and the piece's own load steps (BaseObject::Load, then DoLoadEnd
+// once all exist) called directly. Both sides are warmed first and each round takes the median
+// of several turns of each.
 //
 // Both figures are measured side by side, in turns, so load on the machine slows both sides
-// alike; the benchmarks registered below time each side on its own, for reference.
+// alike; the load figure takes the main thread's processor time, as its turns are short enough
+// for a single pre-emption to double one. The benchmarks registered below time each side on its
+// own, for reference.
 //
 // Content is found through BP_SOURCE_DIR in the environment, else by walking up from the
 // executable to the checkout (build folders live inside it), else next to this source file.
 #include <box2d/box2d.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,12 +80,36 @@ constexpr size_t kPieces = 200;
 constexpr int kSettleFrames = 300; // 5 s of play: what falls onto the shelves has come to rest
 constexpr int kTimedFrames = 360;  // per round of the frame figure (300 physics steps)
 constexpr int kRounds = 5;         // the figures are the median round
+constexpr int kLoadTurns = 5;      // timed turns of each side per load round
+constexpr int kLoadWarmTurns = 2;
 constexpr int kLoadFrameLimit = 5000;
 using benchboard::kLowestShelf;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
+
+// A timed turn of one load side: the main thread's processor time, which a busy machine does not
+// inflate by pre-empting the thread (both sides run on the main thread alone), and wall time.
+struct Took {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+class Stopwatch {
+public:
+    Took Stop() const { return {ThreadSeconds() - cpu_, Seconds(Clock::now() - wall_)}; }
+
+private:
+    double cpu_ = ThreadSeconds();
+    Clock::time_point wall_ = Clock::now();
+};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -343,26 +372,32 @@ public:
             }
     }
 
-    // Closes whatever the chapter holds and lets the end of the frame take it away.
+    // Takes away what either side left, the chapter's pieces and the loop's instances, as the
+    // chapter clears its board: destroyed at the end of the frame, two frames. Every timed turn
+    // of either side starts from here, so neither runs beside the other's objects or into lists
+    // the other has just grown.
     void Clear() {
         chapter->CloseCh();
+        for (auto& go : loose)
+            if (go) engine::Destroy(go.Get());
+        loose.clear();
         Frame();
         Frame();
         playing = false;
     }
 
     // Loads the board record by record; the time from Load to the finishing step.
-    double Load() {
-        if (chapter->IsLoading() || !chapter->GetAllObj().empty()) Clear();
+    Took Load() {
+        Clear();
         auto done = std::make_shared<bool>(false);
         loadFrames = 0;
-        const auto start = Clock::now();
+        const Stopwatch watch;
         chapter->Load(cfg, [done] { *done = true; });
         while (!*done && loadFrames < kLoadFrameLimit) {
             Frame();
             ++loadFrames;
         }
-        const double took = Seconds(Clock::now() - start);
+        const Took took = watch.Stop();
         if (!*done) {
             std::fprintf(stderr, "board bench: the chapter did not finish loading in %d frames\n",
                          kLoadFrameLimit);
@@ -372,29 +407,38 @@ public:
     }
 
     // Each record's least work, as the chapter's own load does it, without the chapter; the
-    // instances are removed at once, untimed.
-    double InstantiateAndLoadAll() {
-        std::vector<engine::Ref<engine::GameObject>> made;
+    // instances stay until the next Clear.
+    Took InstantiateAndLoadAll() {
+        Clear();
+        loose.reserve(cfg->dataSet.size());
+        const Stopwatch watch;
+        LoadRecordsDirectly(loose);
+        return watch.Stop();
+    }
+
+    // The instance is given its record's name and coins and teleports their numbers, as the
+    // chapter gives them, because the pieces' load steps read them (a teleport finds its target
+    // and a switch its door by name, a teleport takes its colour by number): without them the
+    // pieces would take other paths than in the chapter. Kept out of line for profilers.
+    [[gnu::noinline]] void LoadRecordsDirectly(std::vector<engine::Ref<engine::GameObject>>& made) {
         std::vector<engine::Ref<BaseObject>> pieces;
-        made.reserve(cfg->dataSet.size());
         pieces.reserve(cfg->dataSet.size());
         engine::Transform* root = &instanceRoot->transform();
-        const auto start = Clock::now();
+        int coins = 0, teleports = 0;
         for (ChapterData& d : cfg->dataSet) {
             engine::Ref<engine::GameObject> go = engine::Instantiate(*templates[d.nType], root);
             made.push_back(go);
             engine::Ref<BaseObject> piece = go ? go->GetComponent<BaseObject>() : engine::Ref<BaseObject>();
             if (!piece) continue;
+            go->setName(d.szName);
             piece->SetData(std::shared_ptr<ChapterData>(cfg, &d));
+            if (d.nType == EOT_Bonus) piece->SetID(++coins);
+            if (d.nType == EOT_Teleport) piece->SetID(++teleports);
             piece->Load(chapter.Get());
             pieces.push_back(piece);
         }
         for (auto& piece : pieces)
             if (piece) piece->DoLoadEnd(root);
-        const double took = Seconds(Clock::now() - start);
-        for (auto& go : made)
-            if (go) engine::DestroyImmediate(go.Get());
-        return took;
     }
 
     // Loaded, fans running, settled.
@@ -454,6 +498,7 @@ public:
     engine::Ref<engine::GameObject> instanceRoot;
     std::shared_ptr<ChapterCfg> cfg;
     std::map<int, std::shared_ptr<engine::Template>> templates;
+    std::vector<engine::Ref<engine::GameObject>> loose; // the loop's instances
     bool ok = false;
     bool playing = false;
     int loadFrames = 0;
@@ -505,12 +550,8 @@ void RawBoardStep(benchmark::State& state) {
 void ChapterLoad(benchmark::State& state) {
     Board& b = TheBoard();
     if (!b.ok) return state.SkipWithError("no board");
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.Clear();
-        state.ResumeTiming();
-        b.Load();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(b.Load().wall);
     state.counters["frames"] = b.loadFrames;
 }
 
@@ -532,7 +573,7 @@ void InstantiateTemplates(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(ChapterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(InstantiateTemplates)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoardFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawBoardStep)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
@@ -582,19 +623,39 @@ double FrameRound(Board& b, bool report) {
     return enginePerStep / rawPerStep;
 }
 
-// Chapter load over the instantiation loop, timed one after the other, who goes first alternating.
+// Chapter load over the instantiation loop: each side kLoadTurns times, in turns, who goes first
+// alternating, the median turn of each side. A load takes a few milliseconds, so a single turn
+// is easily disturbed by the machine; the median of several is not.
 double LoadRound(Board& b, int round) {
-    double load = 0, inst = 0;
-    if (round % 2 == 0) {
-        load = b.Load();
-        inst = b.InstantiateAndLoadAll();
-    } else {
-        inst = b.InstantiateAndLoadAll();
-        load = b.Load();
+    std::vector<double> load, inst, loadWall, instWall;
+    auto keep = [](Took t, std::vector<double>& cpu, std::vector<double>& wall) {
+        cpu.push_back(t.cpu);
+        wall.push_back(t.wall);
+    };
+    for (int t = 0; t < kLoadTurns; ++t) {
+        if ((round + t) % 2 == 0) {
+            keep(b.Load(), load, loadWall);
+            keep(b.InstantiateAndLoadAll(), inst, instWall);
+        } else {
+            keep(b.InstantiateAndLoadAll(), inst, instWall);
+            keep(b.Load(), load, loadWall);
+        }
     }
-    std::printf("load round: chapter %.2f ms in %d frames, instantiate-and-load loop %.3f ms\n", load * 1e3,
-                b.loadFrames, inst * 1e3);
-    return load / inst;
+    std::printf(
+        "load round: chapter %.3f ms in %d frames, instantiate-and-load loop %.3f ms (processor time, medians "
+        "of %d turns; wall %.3f and %.3f ms)\n",
+        Median(load) * 1e3, b.loadFrames, Median(inst) * 1e3, kLoadTurns, Median(loadWall) * 1e3,
+        Median(instWall) * 1e3);
+    return Median(load) / Median(inst);
+}
+
+// Untimed turns of both sides before the rounds: the first loads of a process allocate what
+// later ones reuse (and the first loop runs into caches the chapter has not warmed yet).
+void WarmLoad(Board& b) {
+    for (int t = 0; t < kLoadWarmTurns && b.ok; ++t) {
+        b.Load();
+        b.InstantiateAndLoadAll();
+    }
 }
 
 void PrintFigure(const char* name, double value, double target) {
@@ -618,13 +679,9 @@ int main(int argc, char** argv) {
     Board& b = TheBoard();
     bench::RunWithFigures(argc, argv, {});
 
-    // A figure whose board could not be had (logged above) is nan.
-    std::vector<double> loadRatios;
-    if (only != "frame") {
-        for (int r = 0; r < rounds && b.ok; ++r)
-            loadRatios.push_back(LoadRound(b, r));
-        if (!b.ok) loadRatios.clear();
-    }
+    // A figure whose board could not be had (logged above) is nan. The frame figure goes first:
+    // the load figure builds and clears the board dozens of times, and the engine's world and
+    // heap after that much churn would make the frame figure depend on how many load turns ran.
     std::vector<double> frameRatios;
     if (only != "load" && b.ok) {
         b.playing = false;
@@ -633,6 +690,13 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds && b.ok; ++r)
             frameRatios.push_back(FrameRound(b, r == 0 || r == rounds - 1));
         if (!b.ok) frameRatios.clear();
+    }
+    std::vector<double> loadRatios;
+    if (only != "frame" && b.ok) {
+        WarmLoad(b);
+        for (int r = 0; r < rounds && b.ok; ++r)
+            loadRatios.push_back(LoadRound(b, r));
+        if (!b.ok) loadRatios.clear();
     }
 
     std::printf("errors logged by the board since start: %d", b.errorCount);

@@ -123,18 +123,12 @@ std::string EditorActions::SetField(const std::string& field, const std::string&
         return message;
     };
     if (field.rfind("set.", 0) == 0) {
-        auto collected = _board->Collect();
-        ChapterCfg& s = *collected;
+        ChapterCfg s;
+        _board->SettingsInto(s);
         error = FieldCheck::SetSetting(s, field.substr(4), text);
         if (!error.empty()) return refuse(error);
         Change();
-        EditingObj& e = _board->Settings();
-        _board->id = s.id;
-        e.fWidthAdd = s.fWidthAdd;
-        e.fHeightAdd = s.fHeightAdd;
-        e.fCoinsCD = s.fCoinsCD;
-        e.fBaseScore = s.fBaseScore;
-        e.fCoinsScore = s.fCoinsScore;
+        _board->SetSettings(s);
         setStatus(field.substr(4) + " = " + text);
         return "";
     }

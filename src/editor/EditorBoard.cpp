@@ -35,13 +35,7 @@ void EditorBoard::Build(const ChapterCfg& cfg, std::function<void()> onDone) {
     for (auto& p : _pieces)
         if (p) engine::DestroyImmediate(p->gameObject());
     _pieces.clear();
-    id = cfg.id;
-    EditingObj& s = Settings();
-    s.fWidthAdd = cfg.fWidthAdd;
-    s.fHeightAdd = cfg.fHeightAdd;
-    s.fCoinsCD = cfg.fCoinsCD;
-    s.fBaseScore = cfg.fBaseScore;
-    s.fCoinsScore = cfg.fCoinsScore;
+    SetSettings(cfg);
     auto copy = Copy(cfg);
     _building = true;
     BuildNext(copy, 0, ++_gen, std::move(onDone));
@@ -154,14 +148,30 @@ ChapterData EditorBoard::Merge(BaseObject& piece, const ChapterData& before, con
     return out;
 }
 
+namespace {
+template <class From, class To> void CopyNumbers(const From& from, To& to) {
+    to.fWidthAdd = from.fWidthAdd;
+    to.fHeightAdd = from.fHeightAdd;
+    to.fCoinsCD = from.fCoinsCD;
+    to.fBaseScore = from.fBaseScore;
+    to.fCoinsScore = from.fCoinsScore;
+}
+} // namespace
+
+void EditorBoard::SetSettings(const ChapterCfg& from) {
+    id = from.id;
+    CopyNumbers(from, Settings());
+}
+
+void EditorBoard::SettingsInto(ChapterCfg& to) const {
+    to.id = id;
+    CopyNumbers(*_settings, to);
+}
+
 std::shared_ptr<ChapterCfg> EditorBoard::Copy(const ChapterCfg& from) {
     auto cfg = std::make_shared<ChapterCfg>();
     cfg->id = from.id;
-    cfg->fWidthAdd = from.fWidthAdd;
-    cfg->fHeightAdd = from.fHeightAdd;
-    cfg->fCoinsCD = from.fCoinsCD;
-    cfg->fBaseScore = from.fBaseScore;
-    cfg->fCoinsScore = from.fCoinsScore;
+    CopyNumbers(from, *cfg);
     cfg->dataSet = from.dataSet;
     return cfg;
 }
@@ -169,13 +179,7 @@ std::shared_ptr<ChapterCfg> EditorBoard::Copy(const ChapterCfg& from) {
 std::shared_ptr<ChapterCfg> EditorBoard::Collect() {
     auto out = std::make_shared<ChapterCfg>();
     ChapterCfg& cfg = *out;
-    cfg.id = id;
-    EditingObj& s = Settings();
-    cfg.fWidthAdd = s.fWidthAdd;
-    cfg.fHeightAdd = s.fHeightAdd;
-    cfg.fCoinsCD = s.fCoinsCD;
-    cfg.fBaseScore = s.fBaseScore;
-    cfg.fCoinsScore = s.fCoinsScore;
+    SettingsInto(cfg);
     for (auto& p : _pieces) {
         if (!p || !p->GetCfg()) continue;
         // Animations and physics may have moved the piece since; its record holds where it was put.

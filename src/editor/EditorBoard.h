@@ -41,6 +41,9 @@ public:
     // id and the chapter-wide settings.
     int id = 0;
     EditingObj& Settings() { return *_settings; }
+    // id and the settings from / into a chapter record (its dataSet untouched).
+    void SetSettings(const ChapterCfg& from);
+    void SettingsInto(ChapterCfg& to) const;
 
     const std::vector<engine::Ref<BaseObject>>& Pieces() const { return _pieces; }
     int IndexOf(const BaseObject* piece) const;

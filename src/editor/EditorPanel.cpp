@@ -21,7 +21,7 @@ const engine::Color kArmed{0.25f, 0.55f, 0.30f, 1};
 const char* const kRecordFields[] = {"rec.nType",  "rec.szName",    "rec.nShape",     "rec.fXPos",
                                      "rec.fYPos",  "rec.fXScale",   "rec.fYScale",    "rec.fRotation",
                                      "rec.fYRotation", "rec.bHelpObj"};
-constexpr float kRowHeight = 34;
+constexpr float kRowHeight = 30;
 
 const char* const kSettings[] = {"set.id", "set.fWidthAdd", "set.fHeightAdd", "set.fCoinsCD", "set.fBaseScore",
                                  "set.fCoinsScore"};
@@ -139,7 +139,7 @@ void EditorPanel::BuildRows() {
     for (int i = 0; i < kRows; ++i) {
         Row row;
         row.box = Box("row_" + std::to_string(i), &_panel->transform(), RowAt(i).topLeft - kPanel, RowAt(i).size, kRow);
-        row.text = Label(*row.box, "", 24);
+        row.text = Label(*row.box, "", 22);
         auto button = row.box->AddComponent<engine::Button>();
         button->onClick.AddListener([this, i] {
             if (_rows[i].field.empty()) return;
@@ -159,12 +159,12 @@ std::vector<std::string> EditorPanel::Fields() const {
     }
     out.assign(std::begin(kRecordFields), std::end(kRecordFields));
     const int nType = sel->GetCfg()->nType;
-    if (const KindCatalog::Kind* kind = KindCatalog::Find(nType))
-        for (const auto& key : kind->keys)
-            out.push_back("param." + key.name);
     for (const auto& [key, value] : sel->Params().items())
         if (!KindCatalog::FindKey(nType, key)) out.push_back("param." + key);
     out.push_back("newparam");
+    if (const KindCatalog::Kind* kind = KindCatalog::Find(nType))
+        for (const auto& key : kind->keys)
+            out.push_back("param." + key.name);
     return out;
 }
 

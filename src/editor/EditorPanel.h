@@ -11,8 +11,8 @@
 // The editor's screen, drawn with the UI toolkit over the board: a tool bar (save, undo, redo,
 // play, delete, rotate, size, panel), the status line, the palette of kinds and shapes at the
 // bottom, and the property panel on the right. The panel lists the selected piece's record
-// fields, then every parameter key of its kind (absent ones with their default in brackets),
-// then its free keys and a row to add one; with nothing selected, the chapter-wide settings.
+// fields, its free keys, a row to add one, then every parameter key of its kind (absent ones
+// with their default in brackets); with nothing selected, the chapter-wide settings.
 //
 // A click on a row opens it for typing: text typed goes into it, Backspace takes back a
 // character, Return hands it to the actions (a refused value is told in the status line and
@@ -40,7 +40,7 @@ public:
     // The UI object of this name ("btn_Save", "kind_Ball", "shape_1", "row_rec.fXPos", …).
     engine::GameObject* Find(const std::string& name) const;
 
-    static constexpr int kRows = 44;
+    static constexpr int kRows = 50;
 
     // Where things are, in reference screen pixels (top-left origin): the top-left corner and
     // size of the tool bar's i-th button, the palette's kind (index in KindCatalog::Kinds())

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "src/level/EditingAnima.h"
 
@@ -53,6 +54,23 @@ void LevelEditor::Update() {
         BoardPointer();
     }
     _panel->Update();
+    ShowSelection();
+}
+
+void LevelEditor::ShowSelection() {
+    if (!_outline) {
+        auto go = engine::GameObject::Create("Selection");
+        _outline = go->AddComponent<engine::LineRenderer>();
+        _outline->setWidth(0.05f);
+        _outline->startColor = _outline->endColor = engine::Color{1.0f, 0.8f, 0.2f, 1.0f};
+        _outline->sortingOrder = 1000; // over the pieces
+    }
+    BaseObject* sel = _play.running() ? nullptr : _actions->Selected();
+    _outline->gameObject()->SetActive(sel != nullptr);
+    if (!sel) return;
+    engine::Vec2 lo, hi;
+    EditorBoard::PickBox(*sel, lo, hi);
+    _outline->SetPositions({{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {hi.x, hi.y, 0}, {lo.x, hi.y, 0}, {lo.x, lo.y, 0}});
 }
 
 void LevelEditor::Keys() {

@@ -5,6 +5,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/render/LineRenderer.h"
 #include "src/editor/EditorActions.h"
 #include "src/editor/EditorBoard.h"
 #include "src/editor/EditorPanel.h"
@@ -50,11 +51,14 @@ private:
     void Keys();
     void SaveSolution();
     engine::Vec2 PointerWorld() const;
+    // A frame around the selected piece.
+    void ShowSelection();
 
     engine::Ref<EditorBoard> _board;
     std::unique_ptr<EditorActions> _actions;
     std::unique_ptr<EditorPanel> _panel;
     PlayTest _play;
+    engine::Ref<engine::LineRenderer> _outline;
     std::string _solutionPath;
     bool _dragging = false, _dragStarted = false;
     bool _outcomeShown = false;

@@ -24,7 +24,8 @@ int KindIndex(const std::string& name) {
     return -1;
 }
 
-// The panel row of a field of the selected piece: its record fields, then its kind's keys.
+// The panel row of a field of the selected piece (which has no free keys): its record fields,
+// the row to add a key, then its kind's keys.
 int RowOf(int nType, const std::string& field) {
     const char* record[] = {"nType",   "szName",    "nShape",     "fXPos",     "fYPos",
                             "fXScale", "fYScale",   "fRotation",  "fYRotation", "bHelpObj"};
@@ -32,7 +33,7 @@ int RowOf(int nType, const std::string& field) {
         if (field == record[i]) return i;
     const auto& keys = KindCatalog::Find(nType)->keys;
     for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i].name == field) return 10 + static_cast<int>(i);
+        if (keys[i].name == field) return 11 + static_cast<int>(i);
     return -1;
 }
 
