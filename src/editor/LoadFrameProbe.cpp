@@ -77,8 +77,10 @@ int64_t LoadFrameProbe::PlayLoadedFrame(const ChapterCfg& cfg) {
         std::ifstream in(events);
         for (std::string line; frame < 0 && std::getline(in, line);) {
             auto j = nlohmann::json::parse(line, nullptr, false);
-            if (j.is_object() && j.value("event", "") == "chapter loaded")
-                frame = j.value("frame", int64_t{-1}) + kRecordReadFrames;
+            if (!j.is_object() || !j.contains("event") || j["event"] != "chapter loaded") continue;
+            const auto& f = j["frame"];
+            if (f.is_number_integer() && f.get<int64_t>() >= 0 && f.get<int64_t>() <= kFramesRun)
+                frame = f.get<int64_t>() + kRecordReadFrames;
         }
         if (frame < 0)
             engine::Log::Error("editor: the play mode did not load the chapter (exit " + std::to_string(code) +

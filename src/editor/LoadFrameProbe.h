@@ -14,7 +14,7 @@ public:
     // -1 (logged) when the program could not be run or reported no load within kTimeoutMs.
     static int64_t PlayLoadedFrame(const ChapterCfg& cfg);
 
-    static constexpr int kFramesRun = 150;
+    static constexpr int kFramesRun = 400; // a large chapter takes a frame or two per kind
     static constexpr int kTimeoutMs = 120000;
     // --play-chapter reads the chapter record through the loader, --chapter-file from the file.
     static constexpr int64_t kRecordReadFrames = 2;
