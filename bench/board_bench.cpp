@@ -679,14 +679,9 @@ int main(int argc, char** argv) {
     Board& b = TheBoard();
     bench::RunWithFigures(argc, argv, {});
 
-    // A figure whose board could not be had (logged above) is nan.
-    std::vector<double> loadRatios;
-    if (only != "frame") {
-        WarmLoad(b);
-        for (int r = 0; r < rounds && b.ok; ++r)
-            loadRatios.push_back(LoadRound(b, r));
-        if (!b.ok) loadRatios.clear();
-    }
+    // A figure whose board could not be had (logged above) is nan. The frame figure goes first:
+    // the load figure builds and clears the board dozens of times, and the engine's world and
+    // heap after that much churn would make the frame figure depend on how many load turns ran.
     std::vector<double> frameRatios;
     if (only != "load" && b.ok) {
         b.playing = false;
@@ -695,6 +690,13 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds && b.ok; ++r)
             frameRatios.push_back(FrameRound(b, r == 0 || r == rounds - 1));
         if (!b.ok) frameRatios.clear();
+    }
+    std::vector<double> loadRatios;
+    if (only != "frame" && b.ok) {
+        WarmLoad(b);
+        for (int r = 0; r < rounds && b.ok; ++r)
+            loadRatios.push_back(LoadRound(b, r));
+        if (!b.ok) loadRatios.clear();
     }
 
     std::printf("errors logged by the board since start: %d", b.errorCount);
