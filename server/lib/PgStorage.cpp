@@ -93,12 +93,13 @@ bool PgStorage::Migrate(std::string& error) {
         error = "no PostgreSQL connection";
         return false;
     }
-    if (!Exec(conn.get(), "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)", error))
-        return false;
     PgTransaction tx(conn.get());
     if (!tx.Begun()) return Fail("begin migration", error = tx.Error());
-    // instances starting together migrate one after the other
-    if (!Exec(conn.get(), "LOCK TABLE schema_version IN EXCLUSIVE MODE", error)) return false;
+    // instances starting together migrate one after the other; the lock is taken before the
+    // version table exists, as two CREATE TABLE IF NOT EXISTS at once fail one of them
+    if (!Exec(conn.get(), "SELECT pg_advisory_xact_lock(hashtext('gamesvr schema migration'))", error) ||
+        !Exec(conn.get(), "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)", error))
+        return Fail("lock migration", error);
     PgQuery read(conn.get(), "SELECT version FROM schema_version");
     if (!read.Run()) return Fail("read schema version", error = read.Error());
     std::int64_t version = 0;

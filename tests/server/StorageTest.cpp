@@ -1,8 +1,12 @@
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 
 #include "ServerFixture.h"
+#include "server/lib/PgStorage.h"
 #include "server/lib/SqliteStorage.h"
 
 namespace gamesvr::test {
@@ -52,6 +56,28 @@ TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
+
+TEST(StorageTest, InstancesStartingTogetherOnANewPostgresDatabaseAllMigrateIt) {
+    TempDir dir;
+    TestDatabase db(Backend::Postgres, dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    constexpr int kInstances = 4;
+    std::vector<std::thread> threads;
+    std::atomic<int> opened{0};
+    for (int i = 0; i < kInstances; ++i)
+        threads.emplace_back([&] {
+            PgStorage storage(db.Setting(), 1);
+            std::string error;
+            if (storage.Open(error)) ++opened;
+            else ADD_FAILURE() << error;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(opened, kInstances);
+    auto storage = db.Open();
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(storage->SchemaVersion(), PgStorage::kCurrentVersion);
+}
 
 TEST(StorageTest, ANewerOrForeignDatabaseIsRefusedAndLeftAlone) {
     TempDir dir;
