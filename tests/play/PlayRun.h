@@ -126,6 +126,7 @@ inline const Solution kSolutions[] = {
     {14, 800},
     {15, 700},
     {16, 600},
+    {24, 450},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
