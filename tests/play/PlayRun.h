@@ -127,6 +127,7 @@ inline const Solution kSolutions[] = {
     {15, 700},
     {16, 600},
     {24, 450},
+    {25, 600},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
