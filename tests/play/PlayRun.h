@@ -128,6 +128,7 @@ inline const Solution kSolutions[] = {
     {16, 600},
     {24, 450},
     {25, 600},
+    {26, 520},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
