@@ -129,6 +129,7 @@ inline const Solution kSolutions[] = {
     {24, 450},
     {25, 600},
     {26, 520},
+    {27, 760},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
