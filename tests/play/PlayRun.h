@@ -130,6 +130,7 @@ inline const Solution kSolutions[] = {
     {25, 600},
     {26, 520},
     {27, 760},
+    {28, 700},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
