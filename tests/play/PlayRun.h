@@ -131,6 +131,7 @@ inline const Solution kSolutions[] = {
     {26, 520},
     {27, 760},
     {28, 700},
+    {29, 620},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
