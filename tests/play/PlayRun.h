@@ -132,6 +132,7 @@ inline const Solution kSolutions[] = {
     {27, 760},
     {28, 700},
     {29, 620},
+    {30, 900},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
