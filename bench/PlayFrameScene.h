@@ -188,18 +188,25 @@ struct PlayFrameScene {
 // figure line of the median round.
 template <class On, class Off>
 void PrintFrameRatio(PlayFrameScene& s, const char* figure, int frames, int rounds, On on, Off off) {
-    std::vector<double> ratios;
+    std::vector<double> ratios, withouts, withs;
     for (int r = 0; r < rounds && s.ok; ++r) {
         const double without = s.Time(frames);
         on();
         const double with = s.Time(frames);
         off();
         if (without > 0) ratios.push_back(with / without);
+        withouts.push_back(without * 1000 / frames);
+        withs.push_back(with * 1000 / frames);
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(withouts.begin(), withouts.end());
+    std::sort(withs.begin(), withs.end());
     std::printf("%s rounds:", figure);
     for (double r : ratios)
         std::printf(" %.3f", r);
+    if (!ratios.empty())
+        std::printf(" (median frame %.2f ms without, %.2f ms with)", withouts[withouts.size() / 2],
+                    withs[withs.size() / 2]);
     std::printf("\n");
     if (ratios.empty()) {
         std::printf("figure %s nan ratio target <= 1.3 FAIL\n", figure);

@@ -52,9 +52,19 @@ Ref<engine::Button> AdViewKit::MakeButton(const std::string& name, engine::Trans
                                           float y, float w, float h, const std::string& text,
                                           engine::Color color) {
     Ref<GameObject> go = Box(name, parent, x, y, w, h);
-    go->AddComponent<engine::Image>()->setColor(color);
+    Panel(go.Get(), color);
     Label(&go->transform(), text, static_cast<int>(h * 0.45f), {1, 1, 1, 1});
     return go->AddComponent<engine::Button>();
+}
+
+Ref<engine::Image> AdViewKit::Panel(GameObject* go, engine::Color color) {
+    // Every texel alike, so a scaled or clipped copy shows the same colour.
+    static const std::shared_ptr<engine::Sprite> white =
+        engine::Sprite::FromTexture(engine::Texture::CreateSolid(8, 8, engine::Color::White(), "adsdk-panel"));
+    Ref<engine::Image> img = go->AddComponent<engine::Image>();
+    img->setSprite(white);
+    img->setColor(color);
+    return img;
 }
 
 Ref<GameObject> AdViewKit::Overlay(const std::string& name, int sortingOrder) {

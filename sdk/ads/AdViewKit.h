@@ -9,6 +9,7 @@
 namespace engine {
 class Button;
 class GameObject;
+class Image;
 class Sprite;
 class Text;
 class Transform;
@@ -28,6 +29,10 @@ public:
     static engine::Ref<engine::Button> MakeButton(const std::string& name, engine::Transform* parent, float x,
                                                   float y, float w, float h, const std::string& text,
                                                   engine::Color color);
+    // A plain coloured rectangle on `go`. It is drawn as a picture (a small white one, tinted):
+    // the software renderer copies pictures as rectangles but fills plain ones triangle by
+    // triangle, which is many times slower for a screen-sized cover.
+    static engine::Ref<engine::Image> Panel(engine::GameObject* go, engine::Color color);
     // A root overlay canvas, persistent across scene loads.
     static engine::Ref<engine::GameObject> Overlay(const std::string& name, int sortingOrder);
     // Frame `index` of a house advert; null when its picture cannot be read (logged once).

@@ -35,7 +35,7 @@ engine::Ref<BannerView> BannerView::Show(std::vector<HouseAd> adverts, int slide
 
     engine::Ref<BannerView> view = root->AddComponent<BannerView>();
     view->_strip = strip;
-    view->_backdrop = strip->AddComponent<engine::Image>();
+    view->_backdrop = AdViewKit::Panel(strip.Get(), {1, 1, 1, 1});
     engine::Ref<engine::Button> press = strip->AddComponent<engine::Button>();
     engine::Ref<engine::GameObject> pic = AdViewKit::Box("picture", &strip->transform(), -400, 0, 150, 150);
     view->_picture = pic->AddComponent<engine::Image>();
@@ -46,7 +46,7 @@ engine::Ref<BannerView> BannerView::Show(std::vector<HouseAd> adverts, int slide
 
     // The reasons to choose from, above the strip.
     view->_reasons = AdViewKit::Box("dislike", &strip->transform(), 0, kHeight / 2 + 250, 800, 400);
-    view->_reasons->AddComponent<engine::Image>()->setColor({0.97f, 0.96f, 0.92f, 1});
+    AdViewKit::Panel(view->_reasons.Get(), {0.97f, 0.96f, 0.92f, 1});
     engine::Ref<BannerView> self = view;
     for (size_t i = 0; i <= kReasons.size(); ++i) {
         const bool cancel = i == kReasons.size();

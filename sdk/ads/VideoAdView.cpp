@@ -23,12 +23,10 @@ engine::Ref<VideoAdView> VideoAdView::Show(const HouseAd& ad, bool rewarded, flo
     if (!engine::Application::HasCurrent()) return nullptr;
     engine::Ref<engine::GameObject> root = AdViewKit::Overlay(kObjectName, kSortingOrder);
     // Dark cover: also keeps presses from reaching the game below.
-    AdViewKit::Fill("cover", &root->transform())
-        ->AddComponent<engine::Image>()
-        ->setColor({0.05f, 0.05f, 0.08f, 0.96f});
+    AdViewKit::Panel(AdViewKit::Fill("cover", &root->transform()).Get(), {0.05f, 0.05f, 0.08f, 0.96f});
 
     engine::Ref<engine::GameObject> stage = AdViewKit::Box("stage", &root->transform(), 0, 60, 1000, 1400);
-    stage->AddComponent<engine::Image>()->setColor({ad.color[0], ad.color[1], ad.color[2], 1});
+    AdViewKit::Panel(stage.Get(), {ad.color[0], ad.color[1], ad.color[2], 1});
     engine::Ref<engine::GameObject> pic = AdViewKit::Box("picture", &stage->transform(), 0, 80, 900, 1100);
     engine::Ref<VideoAdView> view = root->AddComponent<VideoAdView>();
     view->_picture = pic->AddComponent<engine::Image>();
@@ -40,7 +38,7 @@ engine::Ref<VideoAdView> VideoAdView::Show(const HouseAd& ad, bool rewarded, flo
 
     engine::Ref<engine::GameObject> count =
         AdViewKit::Box("countdown", &root->transform(), -380, 860, 240, 110);
-    count->AddComponent<engine::Image>()->setColor({0, 0, 0, 0.55f});
+    AdViewKit::Panel(count.Get(), {0, 0, 0, 0.55f});
     view->_countdown = AdViewKit::Label(&count->transform(), "", 52, kWhite);
 
     engine::Ref<engine::GameObject> status = AdViewKit::Box("status", &root->transform(), 0, -800, 1000, 90);

@@ -6,9 +6,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <memory>
 #include <vector>
 
-struct pg_conn;
+#include "server/lib/PgConnection.h"
 
 namespace gamesvr {
 
@@ -24,30 +25,31 @@ public:
     // A connection held for the scope of one storage call; empty when none could be had.
     class Lease {
     public:
-        Lease(PgConnectionPool& pool, pg_conn* conn) : pool_(pool), conn_(conn) {}
+        Lease(PgConnectionPool& pool, std::unique_ptr<PgConnection> conn)
+            : pool_(pool), conn_(std::move(conn)) {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        pg_conn* get() const { return conn_; }
+        PgConnection* get() const { return conn_.get(); }
         explicit operator bool() const { return conn_ != nullptr; }
 
     private:
         PgConnectionPool& pool_;
-        pg_conn* conn_;
+        std::unique_ptr<PgConnection> conn_;
     };
     Lease Take();
 
 private:
-    pg_conn* Connect(std::string& error) const;
-    bool Ready(pg_conn* conn) const;
-    void Give(pg_conn* conn);
+    std::unique_ptr<PgConnection> Connect(std::string& error) const;
+    bool Ready(PgConnection& conn) const;
+    void Give(std::unique_ptr<PgConnection> conn);
 
     std::string url_;
     int size_;
     ErrorLog log_;
     std::mutex mutex_;
     std::condition_variable available_;
-    std::vector<pg_conn*> idle_;
+    std::vector<std::unique_ptr<PgConnection>> idle_;
     int total_ = 0;
     bool open_ = false;
 };

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <libpq-fe.h>
 
+#include "server/lib/PgConnection.h"
+
 namespace gamesvr {
 
 PgQuery::~PgQuery() {
@@ -33,8 +35,11 @@ bool PgQuery::Run() {
         lengths.push_back(static_cast<int>(v.size()));
     }
     PQclear(result_);
-    result_ = PQexecParams(conn_, sql_, static_cast<int>(values.size()), nullptr, values.data(),
-                           lengths.data(), binary_.data(), 0);
+    result_ = nullptr;
+    const char* name = conn_->Prepared(sql_, prepareError_);
+    if (name == nullptr) return false;
+    result_ = PQexecPrepared(conn_->raw(), name, static_cast<int>(values.size()), values.data(),
+                             lengths.data(), binary_.data(), 0);
     ExecStatusType status = PQresultStatus(result_);
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
@@ -63,7 +68,8 @@ std::string PgQuery::ByteaColumn(int row, int column) const {
 }
 
 std::string PgQuery::Error() const {
-    return result_ ? PQresultErrorMessage(result_) : PQerrorMessage(conn_);
+    if (result_) return PQresultErrorMessage(result_);
+    return prepareError_.empty() ? PQerrorMessage(conn_->raw()) : prepareError_;
 }
 
 } // namespace gamesvr

@@ -1,18 +1,20 @@
 #pragma once
-// One parameterised libpq statement and its result. Values go as text, except those added with
-// Bytes, which go as binary (bytea).
+// One parameterised libpq statement and its result, run as the connection's prepared statement.
+// Values go as text, except those added with Bytes, which go as binary (bytea).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct pg_conn;
 struct pg_result;
 
 namespace gamesvr {
 
+class PgConnection;
+
 class PgQuery {
 public:
-    PgQuery(pg_conn* conn, const char* sql) : conn_(conn), sql_(sql) {}
+    // sql: a literal (the connection keeps its prepared form under its address)
+    PgQuery(PgConnection* conn, const char* sql) : conn_(conn), sql_(sql) {}
     ~PgQuery();
     PgQuery(const PgQuery&) = delete;
     PgQuery& operator=(const PgQuery&) = delete;
@@ -30,11 +32,12 @@ public:
     std::string Error() const;
 
 private:
-    pg_conn* conn_;
+    PgConnection* conn_;
     const char* sql_;
     std::vector<std::string> values_;
     std::vector<int> binary_;
     pg_result* result_ = nullptr;
+    std::string prepareError_;
 };
 
 } // namespace gamesvr

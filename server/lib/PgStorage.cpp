@@ -36,8 +36,8 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == PgStorage::kCurrentVersion);
 
-bool Exec(pg_conn* conn, const char* sql, std::string& error) {
-    PGresult* res = PQexec(conn, sql);
+bool Exec(PgConnection* conn, const char* sql, std::string& error) {
+    PGresult* res = PQexec(conn->raw(), sql);
     bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
     if (!ok) error = PQresultErrorMessage(res);
     PQclear(res);
@@ -47,7 +47,9 @@ bool Exec(pg_conn* conn, const char* sql, std::string& error) {
 // Rolls back unless committed: an early return or a lost connection never leaves one open.
 class PgTransaction {
 public:
-    explicit PgTransaction(pg_conn* conn) : conn_(conn) { begun_ = Exec(conn_, "BEGIN", error_); }
+    explicit PgTransaction(PgConnection* conn, const char* begin = "BEGIN") : conn_(conn) {
+        begun_ = Exec(conn_, begin, error_);
+    }
     ~PgTransaction() {
         if (begun_) Exec(conn_, "ROLLBACK", error_);
     }
@@ -59,7 +61,7 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    pg_conn* conn_;
+    PgConnection* conn_;
     bool begun_ = false;
     std::string error_;
 };
@@ -160,7 +162,7 @@ bool PgStorage::FindAccountByToken(const std::string& tokenDigest, std::int64_t 
     return true;
 }
 
-bool PgStorage::ReadPlayer(pg_conn* conn, std::int32_t player, std::optional<PlayerRecord>& out) {
+bool PgStorage::ReadPlayer(PgConnection* conn, std::int32_t player, std::optional<PlayerRecord>& out) {
     out.reset();
     PgQuery read(conn, "SELECT id, sz_user_id, nick_name, furthest_ch, last_ch, last_exit_time "
                        "FROM players WHERE id = $1");
@@ -256,10 +258,8 @@ bool PgStorage::LoadProgress(std::int32_t player, Progress& out) {
     auto conn = pool_.Take();
     if (!conn) return Fail("progress", "no connection");
     // one snapshot, so the furthest chapter and the passes agree
-    PgTransaction tx(conn.get());
-    std::string error;
-    if (!tx.Begun() || !Exec(conn.get(), "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", error))
-        return Fail("begin progress", tx.Error() + error);
+    PgTransaction tx(conn.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ");
+    if (!tx.Begun()) return Fail("begin progress", tx.Error());
     PgQuery furthest(conn.get(), "SELECT furthest_ch FROM players WHERE id = $1");
     if (!furthest.Add(player).Run() || furthest.Rows() != 1)
         return Fail("read furthest chapter", furthest.Error());
@@ -277,22 +277,23 @@ bool PgStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPa
     if (!conn) return Fail("pass", "no connection");
     PgTransaction tx(conn.get());
     if (!tx.Begun()) return Fail("begin pass", tx.Error());
-    // the player's row is the lock: passes of one player, from any instance, take turns
-    PgQuery lock(conn.get(), "SELECT furthest_ch FROM players WHERE id = $1 FOR UPDATE");
+    // the player's row is the lock: passes of one player, from any instance, take turns. The pass
+    // is read by a statement of its own, after the lock: one joined to the locking statement
+    // would keep the row it saw before waiting, and lose the pass that was being written.
+    PgQuery lock(conn.get(), "SELECT 1 FROM players WHERE id = $1 FOR UPDATE");
     if (!lock.Add(player).Run() || lock.Rows() != 1) return Fail("lock player", lock.Error());
-    kept = pass;
     PgQuery read(conn.get(), "SELECT coins, stars FROM passes WHERE player_id = $1 AND ch_id = $2");
     if (!read.Add(player).Add(pass.chID).Run()) return Fail("read pass", read.Error());
+    kept = pass;
     if (read.Rows() > 0)
         kept = PassInfo::Merge(
             StoredPass{pass.chID, read.ByteaColumn(0, 0), static_cast<std::int32_t>(read.Int(0, 1))}, pass);
-    PgQuery write(conn.get(), "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES ($1, $2, $3, $4) "
-                              "ON CONFLICT (player_id, ch_id) DO UPDATE SET coins = EXCLUDED.coins, "
-                              "stars = EXCLUDED.stars");
+    PgQuery write(conn.get(), "WITH w AS (INSERT INTO passes(player_id, ch_id, coins, stars) "
+                              "VALUES ($1, $2, $3, $4) ON CONFLICT (player_id, ch_id) DO UPDATE SET "
+                              "coins = EXCLUDED.coins, stars = EXCLUDED.stars) "
+                              "UPDATE players SET furthest_ch = GREATEST(furthest_ch, $2 + 1) WHERE id = $1");
     if (!write.Add(player).Add(pass.chID).Bytes(kept.coins).Add(kept.stars).Run())
         return Fail("write pass", write.Error());
-    PgQuery open(conn.get(), "UPDATE players SET furthest_ch = GREATEST(furthest_ch, $1) WHERE id = $2");
-    if (!open.Add(std::int64_t(pass.chID) + 1).Add(player).Run()) return Fail("open chapter", open.Error());
     return tx.Commit() || Fail("commit pass", tx.Error());
 }
 

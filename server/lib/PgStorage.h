@@ -46,7 +46,7 @@ public:
 private:
     bool Migrate(std::string& error);
     bool Fail(const char* what, const std::string& detail);
-    bool ReadPlayer(pg_conn* conn, std::int32_t player, std::optional<PlayerRecord>& out);
+    bool ReadPlayer(PgConnection* conn, std::int32_t player, std::optional<PlayerRecord>& out);
 
     PgConnectionPool pool_;
     ErrorLog log_;

@@ -226,5 +226,15 @@ TEST_F(AdPlay, ThePacingAdvertFollowsOnlyTheChaptersItsTableNames) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Development play is the desktop editor of the adverts: the local provider answers the banner's
+// request and nothing of the advertising layer shows.
+TEST(AdDevelopmentPlay, TheLocalProviderAnswersAndNoAdvertShows) {
+    RunDir probe;
+    GameRun r = RunGame(probe, "--play-chapter 1 --frames 120");
+    ASSERT_TRUE(r.Has("loading done")) << r.Describe();
+    EXPECT_FALSE(r.Has("advert shown")) << r.Describe();
+    EXPECT_NE(r.output.find("show Ad:3"), std::string::npos) << r.Describe();
+}
+
 } // namespace
 } // namespace playtest

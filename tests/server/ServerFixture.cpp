@@ -92,14 +92,15 @@ bool PgExec(const std::string& url, const std::string& sql, std::string& error) 
 }
 } // namespace
 
-TestDatabase::TestDatabase(Backend backend, const TempDir& dir) : backend_(backend) {
+TestDatabase::TestDatabase(Backend backend, const TempDir& dir, const std::string& pgDir)
+    : backend_(backend) {
     if (backend == Backend::Sqlite) {
         setting_ = (dir.path() / "gamesvr.db").string();
         return;
     }
-    std::ifstream in(std::string(BP_PG_DIR) + "/url");
+    std::ifstream in(pgDir + "/url");
     if (!std::getline(in, adminUrl_) || adminUrl_.empty()) {
-        why_ = "no PostgreSQL test cluster (scripts/pg-cluster.sh start " BP_PG_DIR " or run through ctest)";
+        why_ = "no PostgreSQL test cluster (scripts/pg-cluster.sh start " + pgDir + " or run through ctest)";
         return;
     }
     std::random_device rd;

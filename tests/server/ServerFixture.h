@@ -38,14 +38,16 @@ struct Reply {
 class Client {
 public:
     explicit Client(const GameServer& server) : port_(server.Port()) {}
+    explicit Client(int port) : port_(port) {}
     Reply Get(const std::string& target);
     // Init with the given tk and pf; userID() is the player's number afterwards.
     Reply Init(const std::string& tk = "", const std::string& pf = "");
     int userID() const { return userID_; }
     // The same player (cookies and number) talking to another instance.
-    Client On(const GameServer& server) const {
+    Client On(const GameServer& server) const { return On(server.Port()); }
+    Client On(int port) const {
         Client copy = *this;
-        copy.port_ = server.Port();
+        copy.port_ = port;
         return copy;
     }
     std::string U() const { return std::to_string(userID_); }
@@ -60,10 +62,10 @@ enum class Backend { Sqlite, Postgres };
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 // A database of its own for one test: an SQLite file in dir, or a fresh PostgreSQL database on the
-// test cluster (none when there is no cluster: the test then skips).
+// test cluster of pgDir (none when there is no cluster: the test then skips).
 class TestDatabase {
 public:
-    TestDatabase(Backend backend, const TempDir& dir);
+    TestDatabase(Backend backend, const TempDir& dir, const std::string& pgDir = BP_PG_DIR);
     ~TestDatabase();
     bool Available() const { return !setting_.empty(); }
     const std::string& Setting() const { return setting_; } // ServerOptions::database

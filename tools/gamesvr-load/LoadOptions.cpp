@@ -16,7 +16,8 @@ Simulated players on real client sessions against one or more gamesvr instances.
 
   --server URL     a gamesvr base URL (repeat for several instances; players alternate)
   --players N      simulated players (default 50)
-  --rate R         requests per second per player (default 5)
+  --rate R         requests per second per player (default 5); 0 = closed loop: each player
+                   sends its next request as soon as the last is answered (saturation)
   --duration S     seconds of load (default 10)
   --max-chapter N  chapters the players pass (default 50)
 Prints throughput, p50/p99 latency and errors, then checks every player's stored progress
@@ -48,7 +49,7 @@ bool LoadOptions::Parse(int argc, char** argv, std::string& error, bool& help) {
             servers.push_back(url);
         } else if (arg == "--players" && Number(value, 1, 10000, n)) {
             players = static_cast<int>(n);
-        } else if (arg == "--rate" && Number(value, 0.1, 1000, n)) {
+        } else if (arg == "--rate" && Number(value, 0, 1000, n) && (n == 0 || n >= 0.1)) {
             rate = n;
         } else if (arg == "--duration" && Number(value, 0.1, 86400, n)) {
             duration = n;

@@ -6,7 +6,7 @@
 struct LoadOptions {
     std::vector<std::string> servers; // base URLs "http://127.0.0.1:PORT/"; players alternate among them
     int players = 50;
-    double rate = 5;      // requests per second per player
+    double rate = 5;      // requests per second per player; 0 = as fast as answered
     double duration = 10; // seconds
     int maxChapter = 50;
 

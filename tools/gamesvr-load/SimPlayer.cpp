@@ -46,12 +46,15 @@ bool SimPlayer::Request(const std::string& path, std::string& body, int& status,
     Server& s = servers_[current_];
     auto start = std::chrono::steady_clock::now();
     auto res = s.http->Get(s.prefix + path, headers);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ++stats_.requests;
-    if (timed) stats_.latencyMs.push_back(ms);
+    auto done = std::chrono::steady_clock::now();
+    if (timed) {
+        stats_.latencyMs.push_back(std::chrono::duration<double, std::milli>(done - start).count());
+        stats_.doneAt.push_back(done);
+    }
     if (!res) {
         status = 0;
         ++stats_.errors;
+        ++stats_.errorKinds[httplib::to_string(res.error())];
         return false;
     }
     status = res->status;
@@ -59,7 +62,10 @@ bool SimPlayer::Request(const std::string& path, std::string& body, int& status,
     for (auto& [name, value] : res->headers)
         if (name == "Set-Cookie" && value.rfind("bpsession=", 0) == 0)
             cookie_ = value.substr(0, value.find(';'));
-    if (status != 200) ++stats_.errors;
+    if (status != 200) {
+        ++stats_.errors;
+        ++stats_.errorKinds["HTTP " + std::to_string(status)];
+    }
     return status == 200;
 }
 
@@ -117,6 +123,8 @@ void SimPlayer::Step() {
     if (status == 0 || status == 401) {
         ++stats_.reinits;
         Init(NextUp(current_));
+    } else {
+        current_ = NextUp(current_); // several instances: the client picks one per request
     }
 }
 
@@ -128,23 +136,32 @@ std::size_t SimPlayer::NextUp(std::size_t from) const {
     return (from + 1) % servers_.size();
 }
 
-bool SimPlayer::Run(double rate, std::chrono::steady_clock::time_point deadline) {
-    if (!Login() || !Init(current_)) return false;
-    auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / rate));
-    // spread the players' first requests over one period
-    auto next = std::chrono::steady_clock::now() + period * (rng_() % 1000) / 1000;
-    while (next < deadline) {
-        std::this_thread::sleep_until(next);
-        Step();
-        next += period;
-        // several instances: the client picks one per request
-        current_ = NextUp(current_);
+bool SimPlayer::LogOn() {
+    bool ok = Login() && Init(current_);
+    // the other players may take longer than the server keeps an idle connection: without this
+    // the first request would go out on a socket the server has closed
+    for (Server& s : servers_)
+        s.http->stop();
+    return ok;
+}
+
+void SimPlayer::Run(double rate, std::chrono::steady_clock::time_point deadline) {
+    if (rate > 0) {
+        auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / rate));
+        // spread the players' first requests over one period
+        auto next = std::chrono::steady_clock::now() + period * (rng_() % 1000) / 1000;
+        for (; next < deadline; next += period) {
+            std::this_thread::sleep_until(next);
+            Step();
+        }
+    } else {
+        while (std::chrono::steady_clock::now() < deadline)
+            Step();
     }
     std::string body;
     int status = 0;
     Request("Start/UserExit?userID=" + U(), body, status);
-    return true;
 }
 
 std::string SimPlayer::Check() {

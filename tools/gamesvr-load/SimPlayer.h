@@ -16,12 +16,17 @@ class SimPlayer {
 public:
     struct Stats {
         std::vector<double> latencyMs;
-        long requests = 0, errors = 0, reinits = 0;
+        std::vector<std::chrono::steady_clock::time_point> doneAt; // of the timed requests
+        long errors = 0, reinits = 0;
+        std::map<std::string, long> errorKinds; // "HTTP 500", a connection error's name, ...
     };
 
     SimPlayer(const std::vector<std::string>& servers, int index, int maxChapter);
-    // Requests at rate per second until deadline; false when the player never got a session.
-    bool Run(double rate, std::chrono::steady_clock::time_point deadline);
+    // A guest account and a session; false when the player got none.
+    bool LogOn();
+    // Requests at rate per second (0 = each as soon as the last is answered) until deadline,
+    // then exits.
+    void Run(double rate, std::chrono::steady_clock::time_point deadline);
     // Compares the server's chapter information with what was acknowledged; "" when it matches.
     std::string Check();
     const Stats& stats() const { return stats_; }
