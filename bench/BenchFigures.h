@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,19 @@ class TimeCollector : public benchmark::ConsoleReporter {
 public:
     TimeCollector() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        // with repetitions, the median stands for the benchmark: one slow repetition moves it least
+        for (auto& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                perIteration[r.run_name.str()] = r.GetAdjustedRealTime();
+                medians.insert(r.run_name.str());
+            } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians.count(r.benchmark_name())) {
                 perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perIteration;
+    std::set<std::string> medians;
 };
 
 inline int RunWithFigures(int argc, char** argv, const std::vector<Figure>& figures) {
@@ -45,6 +53,8 @@ inline int RunWithFigures(int argc, char** argv, const std::vector<Figure>& figu
             continue;
         }
         double ratio = n->second / d->second;
+        std::printf("%s = %s %.0f ns / %s %.0f ns\n", f.name.c_str(), f.numerator.c_str(), n->second,
+                    f.denominator.c_str(), d->second);
         bool pass = ratio <= f.target;
         failed += !pass;
         std::printf("figure %s %.3f ratio target <= %g %s\n", f.name.c_str(), ratio, f.target, pass ? "PASS" : "FAIL");

@@ -10,15 +10,20 @@
 //
 // chapter_load_ratio: loading that chapter record by record, from Chapter::Load until its
 // finishing step, over the work each record needs at the least, in a loop: engine::Instantiate of
-// its template (already loaded), the record handed to its piece and the piece's own load steps
-// (BaseObject::Load, then DoLoadEnd once all exist) called directly.
+// its template (already loaded), the instance named and numbered as the chapter does it, the
+// record handed to its piece and the piece's own load steps (BaseObject::Load, then DoLoadEnd
+// once all exist) called directly. Both sides are warmed first and each round takes the median
+// of several turns of each.
 //
 // Both figures are measured side by side, in turns, so load on the machine slows both sides
-// alike; the benchmarks registered below time each side on its own, for reference.
+// alike; the load figure takes the main thread's processor time, as its turns are short enough
+// for a single pre-emption to double one. The benchmarks registered below time each side on its
+// own, for reference.
 //
 // Content is found through BP_SOURCE_DIR in the environment, else by walking up from the
 // executable to the checkout (build folders live inside it), else next to this source file.
 #include <box2d/box2d.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "BenchFigures.h"
+#include "BoardChapter.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
@@ -74,12 +80,36 @@ constexpr size_t kPieces = 200;
 constexpr int kSettleFrames = 300; // 5 s of play: what falls onto the shelves has come to rest
 constexpr int kTimedFrames = 360;  // per round of the frame figure (300 physics steps)
 constexpr int kRounds = 5;         // the figures are the median round
+constexpr int kLoadTurns = 5;      // timed turns of each side per load round
+constexpr int kLoadWarmTurns = 2;
 constexpr int kLoadFrameLimit = 5000;
-constexpr float kLowestShelf = -7.5f;
+using benchboard::kLowestShelf;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
+
+// A timed turn of one load side: the main thread's processor time, which a busy machine does not
+// inflate by pre-empting the thread (both sides run on the main thread alone), and wall time.
+struct Took {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+class Stopwatch {
+public:
+    Took Stop() const { return {ThreadSeconds() - cpu_, Seconds(Clock::now() - wall_)}; }
+
+private:
+    double cpu_ = ThreadSeconds();
+    Clock::time_point wall_ = Clock::now();
+};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -113,120 +143,6 @@ public:
         return true;
     }
 };
-
-ChapterData Rec(int nType, float x, float y, const std::string& params = "", float xScale = 1,
-                float yScale = 1, float rotation = 0) {
-    ChapterData d = BaseObject::initData(nType);
-    d.fXPos = x;
-    d.fYPos = y;
-    d.fXScale = xScale;
-    d.fYScale = yScale;
-    d.fRotation = rotation;
-    d.szParams = params;
-    return d;
-}
-
-// 200 pieces: 40 shelves of every solid kind in 8 columns and 5 rows, each with three loose
-// pieces on it (balls, bombs, small stones and wood made dynamic); five shelves ride up and down
-// on movers; two fans at the left of two rows press their shelf's pieces against a stop; above
-// the shelves a field of coins, three of them and two planks circling; aims, hint pictures and
-// the rarer kinds (spikes, spring, a teleport pair, a door with its switch) well clear of the rest.
-std::shared_ptr<ChapterCfg> MakeBoard() {
-    auto cfg = std::make_shared<ChapterCfg>();
-    cfg->id = 1;
-    cfg->fWidthAdd = 16;
-    cfg->fHeightAdd = 12;
-    auto& set = cfg->dataSet;
-    int n = 0;
-    auto name = [&](const char* kind) { return std::string(kind) + "_" + std::to_string(n++); };
-    auto add = [&](ChapterData d, const char* kind) {
-        d.szName = name(kind);
-        set.push_back(std::move(d));
-    };
-
-    constexpr int kCols = 8, kRows = 5;
-    const std::set<int> movingShelves = {3, 11, 19, 27, 35};
-    const std::set<int> fanRows = {1, 3};
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kCols; ++col) {
-            const int shelf = row * kCols + col;
-            const float x = -10.5f + 3.0f * col;
-            const float y = kLowestShelf + 3.5f * row;
-            std::string params;
-            if (movingShelves.count(shelf))
-                params = "rigType:1|move_tp:2|move_len:0.6|move_time:1.5|move_dir:0,1";
-            // Every shelf is about 2.4 wide and 0.4 to 0.6 thick.
-            switch (shelf % 5) {
-            case 0:
-                add(Rec(EOT_Land, x, y, params, 0.6f, 1), "Land");
-                break;
-            case 1:
-                add(Rec(EOT_Stone, x, y, params, 1.2f, 1), "Stone");
-                break;
-            case 2:
-                add(Rec(EOT_Block, x, y, params, 1.2f, 1), "Block");
-                break;
-            case 3:
-                add(Rec(EOT_Wood, x, y, params, 1.2f, 1), "Wood");
-                break;
-            default:
-                add(Rec(EOT_Glass, x, y, params.empty() ? "gdestv:500" : params + "|gdestv:500", 1.6f, 2),
-                    "Glass");
-                break;
-            }
-            for (int k = 0; k < 3; ++k) {
-                const float px = x - 0.75f + 0.75f * k;
-                const float py = y + 0.75f;
-                switch ((shelf * 3 + k) % 4) {
-                case 0:
-                    add(Rec(EOT_Ball, px, py, "ballNum:" + std::to_string(k + 1)), "Ball");
-                    break;
-                case 1:
-                    add(Rec(EOT_Bomb, px, py), "Bomb");
-                    break;
-                case 2:
-                    add(Rec(EOT_Stone, px, py, "rigType:0|rigMass:1", 0.25f, 1), "Pebble");
-                    break;
-                default:
-                    add(Rec(EOT_Wood, px, py, "rigType:0|rigMass:0.5", 0.25f, 1), "Chip");
-                    break;
-                }
-            }
-            if (col == 0 && fanRows.count(row)) {
-                add(Rec(EOT_Fan, x - 2.2f, y + 0.8f), "Fan");
-                add(Rec(EOT_Stone, x + 1.35f, y + 0.9f, "", 0.6f, 0.5f, 90), "Stop");
-            }
-        }
-    }
-    constexpr int kCoins = 24;
-    for (int i = 0; i < kCoins; ++i) {
-        const float x = -11.7f + 1.8f * (i % 12);
-        const float y = 10.0f + 2.0f * (i / 12);
-        std::string params;
-        if (i == 2 || i == 8 || i == 17)
-            params = "rot_mt:1|rot_time:6|rot_cachr:" + std::to_string(x) + "," + std::to_string(y - 0.6f);
-        add(Rec(EOT_Bonus, x, y, params), "Bonus");
-    }
-    add(Rec(EOT_Block, -6, 15, "rigType:1|rot_mt:2|rot_time:8|rot_at:1|rot_cachr:-7,15", 0.5f, 1), "Arm");
-    add(Rec(EOT_Block, 6, 15, "rigType:1|rot_mt:1|rot_time:8|rot_at:1|rot_line:1|rot_cachr:7,15", 0.5f, 1),
-        "Arm");
-    add(Rec(EOT_Aim, -2, 15, "aimNum:1"), "Aim");
-    add(Rec(EOT_Aim, 2, 15, "aimNum:2"), "Aim");
-    add(Rec(EOT_Helper, -12, 17.5f), "Helper");
-    add(Rec(EOT_Wind, 12, 17.5f), "Wind");
-    add(Rec(EOT_Spikes, -9, 17.5f), "Spikes");
-    add(Rec(EOT_Spring, -5, 17.5f), "Spring");
-    add(Rec(EOT_Teleport, -1, 17.5f, "target:Teleport_far"), "Teleport");
-    {
-        ChapterData far = Rec(EOT_Teleport, 2, 17.5f);
-        far.szName = "Teleport_far";
-        set.push_back(std::move(far));
-        ++n;
-    }
-    add(Rec(EOT_Door, 6, 17.5f), "Door");
-    add(Rec(EOT_Switch, 9, 17.5f, "door:" + set.back().szName), "Switch");
-    return cfg;
-}
 
 // A copy of every body and fixture of a Box2D world, in the same order, stepped on its own.
 // Between steps, untimed, it follows the board: bodies the board moves by code (movers,
@@ -409,7 +325,7 @@ public:
         GameData::Instance();
         instanceRoot = engine::GameObject::Create("InstanceBench");
 
-        cfg = MakeBoard();
+        cfg = benchboard::MakeBoard();
         ok = ready && loader && chapter && cfg->dataSet.size() == kPieces;
         if (!ok)
             std::fprintf(stderr, "board bench: no board (content %s, loader %s, chapter %s, %zu records)\n",
@@ -456,26 +372,32 @@ public:
             }
     }
 
-    // Closes whatever the chapter holds and lets the end of the frame take it away.
+    // Takes away what either side left, the chapter's pieces and the loop's instances, as the
+    // chapter clears its board: destroyed at the end of the frame, two frames. Every timed turn
+    // of either side starts from here, so neither runs beside the other's objects or into lists
+    // the other has just grown.
     void Clear() {
         chapter->CloseCh();
+        for (auto& go : loose)
+            if (go) engine::Destroy(go.Get());
+        loose.clear();
         Frame();
         Frame();
         playing = false;
     }
 
     // Loads the board record by record; the time from Load to the finishing step.
-    double Load() {
-        if (chapter->IsLoading() || !chapter->GetAllObj().empty()) Clear();
+    Took Load() {
+        Clear();
         auto done = std::make_shared<bool>(false);
         loadFrames = 0;
-        const auto start = Clock::now();
+        const Stopwatch watch;
         chapter->Load(cfg, [done] { *done = true; });
         while (!*done && loadFrames < kLoadFrameLimit) {
             Frame();
             ++loadFrames;
         }
-        const double took = Seconds(Clock::now() - start);
+        const Took took = watch.Stop();
         if (!*done) {
             std::fprintf(stderr, "board bench: the chapter did not finish loading in %d frames\n",
                          kLoadFrameLimit);
@@ -485,29 +407,38 @@ public:
     }
 
     // Each record's least work, as the chapter's own load does it, without the chapter; the
-    // instances are removed at once, untimed.
-    double InstantiateAndLoadAll() {
-        std::vector<engine::Ref<engine::GameObject>> made;
+    // instances stay until the next Clear.
+    Took InstantiateAndLoadAll() {
+        Clear();
+        loose.reserve(cfg->dataSet.size());
+        const Stopwatch watch;
+        LoadRecordsDirectly(loose);
+        return watch.Stop();
+    }
+
+    // The instance is given its record's name and coins and teleports their numbers, as the
+    // chapter gives them, because the pieces' load steps read them (a teleport finds its target
+    // and a switch its door by name, a teleport takes its colour by number): without them the
+    // pieces would take other paths than in the chapter. Kept out of line for profilers.
+    [[gnu::noinline]] void LoadRecordsDirectly(std::vector<engine::Ref<engine::GameObject>>& made) {
         std::vector<engine::Ref<BaseObject>> pieces;
-        made.reserve(cfg->dataSet.size());
         pieces.reserve(cfg->dataSet.size());
         engine::Transform* root = &instanceRoot->transform();
-        const auto start = Clock::now();
+        int coins = 0, teleports = 0;
         for (ChapterData& d : cfg->dataSet) {
             engine::Ref<engine::GameObject> go = engine::Instantiate(*templates[d.nType], root);
             made.push_back(go);
             engine::Ref<BaseObject> piece = go ? go->GetComponent<BaseObject>() : engine::Ref<BaseObject>();
             if (!piece) continue;
+            go->setName(d.szName);
             piece->SetData(std::shared_ptr<ChapterData>(cfg, &d));
+            if (d.nType == EOT_Bonus) piece->SetID(++coins);
+            if (d.nType == EOT_Teleport) piece->SetID(++teleports);
             piece->Load(chapter.Get());
             pieces.push_back(piece);
         }
         for (auto& piece : pieces)
             if (piece) piece->DoLoadEnd(root);
-        const double took = Seconds(Clock::now() - start);
-        for (auto& go : made)
-            if (go) engine::DestroyImmediate(go.Get());
-        return took;
     }
 
     // Loaded, fans running, settled.
@@ -567,6 +498,7 @@ public:
     engine::Ref<engine::GameObject> instanceRoot;
     std::shared_ptr<ChapterCfg> cfg;
     std::map<int, std::shared_ptr<engine::Template>> templates;
+    std::vector<engine::Ref<engine::GameObject>> loose; // the loop's instances
     bool ok = false;
     bool playing = false;
     int loadFrames = 0;
@@ -618,12 +550,8 @@ void RawBoardStep(benchmark::State& state) {
 void ChapterLoad(benchmark::State& state) {
     Board& b = TheBoard();
     if (!b.ok) return state.SkipWithError("no board");
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.Clear();
-        state.ResumeTiming();
-        b.Load();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(b.Load().wall);
     state.counters["frames"] = b.loadFrames;
 }
 
@@ -645,7 +573,7 @@ void InstantiateTemplates(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(ChapterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(InstantiateTemplates)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoardFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawBoardStep)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
@@ -695,19 +623,39 @@ double FrameRound(Board& b, bool report) {
     return enginePerStep / rawPerStep;
 }
 
-// Chapter load over the instantiation loop, timed one after the other, who goes first alternating.
+// Chapter load over the instantiation loop: each side kLoadTurns times, in turns, who goes first
+// alternating, the median turn of each side. A load takes a few milliseconds, so a single turn
+// is easily disturbed by the machine; the median of several is not.
 double LoadRound(Board& b, int round) {
-    double load = 0, inst = 0;
-    if (round % 2 == 0) {
-        load = b.Load();
-        inst = b.InstantiateAndLoadAll();
-    } else {
-        inst = b.InstantiateAndLoadAll();
-        load = b.Load();
+    std::vector<double> load, inst, loadWall, instWall;
+    auto keep = [](Took t, std::vector<double>& cpu, std::vector<double>& wall) {
+        cpu.push_back(t.cpu);
+        wall.push_back(t.wall);
+    };
+    for (int t = 0; t < kLoadTurns; ++t) {
+        if ((round + t) % 2 == 0) {
+            keep(b.Load(), load, loadWall);
+            keep(b.InstantiateAndLoadAll(), inst, instWall);
+        } else {
+            keep(b.InstantiateAndLoadAll(), inst, instWall);
+            keep(b.Load(), load, loadWall);
+        }
     }
-    std::printf("load round: chapter %.2f ms in %d frames, instantiate-and-load loop %.3f ms\n", load * 1e3,
-                b.loadFrames, inst * 1e3);
-    return load / inst;
+    std::printf(
+        "load round: chapter %.3f ms in %d frames, instantiate-and-load loop %.3f ms (processor time, medians "
+        "of %d turns; wall %.3f and %.3f ms)\n",
+        Median(load) * 1e3, b.loadFrames, Median(inst) * 1e3, kLoadTurns, Median(loadWall) * 1e3,
+        Median(instWall) * 1e3);
+    return Median(load) / Median(inst);
+}
+
+// Untimed turns of both sides before the rounds: the first loads of a process allocate what
+// later ones reuse (and the first loop runs into caches the chapter has not warmed yet).
+void WarmLoad(Board& b) {
+    for (int t = 0; t < kLoadWarmTurns && b.ok; ++t) {
+        b.Load();
+        b.InstantiateAndLoadAll();
+    }
 }
 
 void PrintFigure(const char* name, double value, double target) {
@@ -731,13 +679,9 @@ int main(int argc, char** argv) {
     Board& b = TheBoard();
     bench::RunWithFigures(argc, argv, {});
 
-    // A figure whose board could not be had (logged above) is nan.
-    std::vector<double> loadRatios;
-    if (only != "frame") {
-        for (int r = 0; r < rounds && b.ok; ++r)
-            loadRatios.push_back(LoadRound(b, r));
-        if (!b.ok) loadRatios.clear();
-    }
+    // A figure whose board could not be had (logged above) is nan. The frame figure goes first:
+    // the load figure builds and clears the board dozens of times, and the engine's world and
+    // heap after that much churn would make the frame figure depend on how many load turns ran.
     std::vector<double> frameRatios;
     if (only != "load" && b.ok) {
         b.playing = false;
@@ -746,6 +690,13 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds && b.ok; ++r)
             frameRatios.push_back(FrameRound(b, r == 0 || r == rounds - 1));
         if (!b.ok) frameRatios.clear();
+    }
+    std::vector<double> loadRatios;
+    if (only != "frame" && b.ok) {
+        WarmLoad(b);
+        for (int r = 0; r < rounds && b.ok; ++r)
+            loadRatios.push_back(LoadRound(b, r));
+        if (!b.ok) loadRatios.clear();
     }
 
     std::printf("errors logged by the board since start: %d", b.errorCount);

@@ -6,15 +6,17 @@
 # Uses $BP_PG_URL when set, else a throw-away cluster of scripts/pg-cluster.sh; without PostgreSQL
 # it says so and prints no figure.
 #
-# With 8 or more CPUs every part gets CPUs of its own (taskset): each instance 2, the database
-# (when the script starts it) and the load tool split the rest. One instance or two, each has the
-# same CPUs, so the ratio shows how the work spreads, not how many CPUs an unpinned process grabs.
+# With enough CPUs every part gets CPUs of its own (taskset): each instance one (or
+# $BP_SCALE_INSTANCE_CPUS), the database (when the script starts it) and the load tool split the
+# rest. One instance or two, each has the same CPUs, so the ratio shows how the work spreads, not
+# how many CPUs an unpinned process grabs; the database and the tool have room to serve two.
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build}"
 players="${BP_SCALE_PLAYERS:-128}"
 seconds="${BP_SCALE_SECONDS:-4}"
 rounds="${BP_SCALE_ROUNDS:-3}"
+per="${BP_SCALE_INSTANCE_CPUS:-1}"
 for exe in gamesvr gamesvr-load; do
   [ -x "$build/$exe" ] || { echo "scale_out: no $build/$exe: build it first" >&2; exit 1; }
 done
@@ -37,12 +39,14 @@ if [ -z "$url" ]; then
 fi
 
 cpus=$(nproc)
-pin() { "$@"; }
-if [ "$cpus" -ge 8 ]; then
-  rest=$(( cpus - 4 ))
-  instance_cpus=("0-1" "2-3")
-  db_cpus="4-$(( 4 + rest / 2 - 1 ))"
-  tool_cpus="$(( 4 + rest / 2 ))-$(( cpus - 1 ))"
+pinned=""
+if [ "$cpus" -ge $(( 2 * per + 6 )) ]; then
+  pinned=1
+  first=$(( 2 * per ))
+  rest=$(( cpus - first ))
+  instance_cpus=("0-$(( per - 1 ))" "$per-$(( first - 1 ))")
+  db_cpus="$first-$(( first + rest / 2 - 1 ))"
+  tool_cpus="$(( first + rest / 2 ))-$(( cpus - 1 ))"
   if [ -z "${BP_PG_URL:-}" ]; then
     postmaster=$(head -1 "$(cat "$work/pg/cluster")/data/postmaster.pid")
     taskset -a -p -c "$db_cpus" "$postmaster" >/dev/null # backends forked later inherit it
@@ -61,7 +65,7 @@ start_instances() {
     # a worker per keep-alive connection: every player holds one to each instance
     local cmd=("$build/gamesvr" --db "$url" --port 0 --threads $(( players + 16 ))
                --db-connections 32 --log-file /dev/null)
-    if [ "$cpus" -ge 8 ]; then cmd=(taskset -c "${instance_cpus[$i]}" "${cmd[@]}"); fi
+    if [ -n "$pinned" ]; then cmd=(taskset -c "${instance_cpus[$i]}" "${cmd[@]}"); fi
     "${cmd[@]}" >"$work/instance$i.out" 2>"$work/instance$i.err" &
     pids+=($!)
   done
@@ -88,7 +92,7 @@ run() {
   local n=$1 out
   start_instances "$n"
   local cmd=("$build/gamesvr-load" "${servers[@]}" --players "$players" --rate 0 --duration "$seconds")
-  if [ "$cpus" -ge 8 ]; then cmd=(taskset -c "$tool_cpus" "${cmd[@]}"); fi
+  if [ -n "$pinned" ]; then cmd=(taskset -c "$tool_cpus" "${cmd[@]}"); fi
   out=$("${cmd[@]}")
   local code=$?
   stop_instances
@@ -114,5 +118,5 @@ if [ -n "${failed:-}" ]; then
 fi
 awk -v a="$best1" -v b="$best2" 'BEGIN {
   r = a > 0 ? b / a : 0
-  printf "figure scale_out_ratio %.3f ratio target >= 1.6 %s\n", r, r >= 1.6 ? "PASS" : "FAIL"
+  printf "figure scale_out_ratio %.3f ratio target >= 1.6 %s\n", r, (r >= 1.6 ? "PASS" : "FAIL")
 }'

@@ -1,23 +1,28 @@
 // gamesvr under 16 concurrent loopback clients: "Start/AddChPass" on SQLite (WAL) against a bare
-// cpp-httplib handler that answers a fixed text, with the same workers and keep-alive clients.
+// cpp-httplib handler that answers a fixed text. Both listen with the same settings and are driven
+// by the same keep-alive clients, warmed up first; each figure is the median of five repetitions,
+// and mean_us is the time a client waits for one reply.
 // With BP_PG_URL set (a database of scripts/pg-cluster.sh), the same on PostgreSQL against SQLite.
-#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchFigures.h"
 #include "server/lib/GameServer.h"
+#include "server/lib/HttpListener.h"
 
 namespace {
 
 constexpr int kClients = 16;
+constexpr int kRepetitions = 5;
+constexpr int kWarmUpRequests = 50; // per client, before the clock runs
 
 std::unique_ptr<gamesvr::GameServer> StartGame(const std::string& database,
                                                const std::filesystem::path& dir) {
@@ -48,13 +53,17 @@ struct Servers {
         std::filesystem::create_directories(dir);
         game = StartGame((dir / "bench.db").string(), dir);
         if (const char* url = std::getenv("BP_PG_URL")) pg = StartGame(url, dir);
-        bare.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        bare.set_keep_alive_timeout(1);
-        bare.set_tcp_nodelay(true); // as gamesvr: the figure compares handlers, not Nagle delays
+        // the settings gamesvr serves with above: the figure compares handlers, not listeners
+        auto settings = gamesvr::HttpListener::FromOptions(gamesvr::ServerOptions{});
+        gamesvr::HttpListener::Configure(bare, settings);
         bare.Get("/Start/AddChPass", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("\x05|2", "text/plain");
         });
-        barePort = bare.bind_to_any_port("127.0.0.1");
+        barePort = gamesvr::HttpListener::Bind(bare, "127.0.0.1", 0, settings);
+        if (barePort <= 0) {
+            std::fprintf(stderr, "bare server: cannot listen\n");
+            std::exit(1);
+        }
         bareThread = std::thread([this] { bare.listen_after_bind(); });
         while (!bare.is_running())
             std::this_thread::yield();
@@ -79,6 +88,7 @@ struct Player {
     httplib::Client http;
     httplib::Headers headers;
     std::string userID = "0";
+    int ch = 0;
 
     explicit Player(int port) : http("127.0.0.1", port) {
         http.set_keep_alive(true);
@@ -92,46 +102,54 @@ struct Player {
                 headers.emplace("Cookie", value.substr(0, value.find(';')));
         userID = std::to_string(nlohmann::json::parse(res->body)["qwUserID"].get<int>());
     }
+    bool Pass() {
+        ch = ch % 100 + 1;
+        auto res = http.Get("/Start/AddChPass?userID=" + userID + "&chID=" + std::to_string(ch) +
+                                "&passInfo=%05%7C2",
+                            headers);
+        return res && res->status == 200;
+    }
 };
 
 void Run(benchmark::State& state, int port, bool session) {
     Player player(port);
     if (session) player.Init();
-    int ch = 0;
+    for (int i = 0; i < kWarmUpRequests; ++i)
+        player.Pass();
     std::int64_t failed = 0;
-    for (auto _ : state) {
-        ch = ch % 100 + 1;
-        auto res = player.http.Get("/Start/AddChPass?userID=" + player.userID +
-                                       "&chID=" + std::to_string(ch) + "&passInfo=%05%7C2",
-                                   player.headers);
-        if (!res || res->status != 200) ++failed;
-    }
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        failed += !player.Pass();
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    state.counters["mean_us"] =
+        benchmark::Counter(us / static_cast<double>(state.iterations()), benchmark::Counter::kAvgThreads);
     if (failed) state.SkipWithError("requests failed");
 }
 
-void BM_GamesvrAddChPass(benchmark::State& state) {
-    Run(state, TheServers().game->Port(), true);
-}
-void BM_BareHttplibText(benchmark::State& state) {
-    Run(state, TheServers().barePort, false);
+void Register(const char* name, int port, bool session) {
+    benchmark::RegisterBenchmark(name, [port, session](benchmark::State& state) { Run(state, port, session); })
+        ->Threads(kClients)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions)
+        ->DisplayAggregatesOnly(true);
 }
 
-BENCHMARK(BM_GamesvrAddChPass)->Threads(kClients)->UseRealTime();
-BENCHMARK(BM_BareHttplibText)->Threads(kClients)->UseRealTime();
+std::string Timed(const char* name) {
+    return std::string(name) + "/repeats:" + std::to_string(kRepetitions) +
+           "/real_time/threads:" + std::to_string(kClients);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<bench::Figure> figures = {{"server_pass_ratio", "BM_GamesvrAddChPass/real_time/threads:16",
-                                           "BM_BareHttplibText/real_time/threads:16", 2.0}};
+    Register("BM_GamesvrAddChPass", TheServers().game->Port(), true);
+    Register("BM_BareHttplibText", TheServers().barePort, false);
+    std::vector<bench::Figure> figures = {
+        {"server_pass_ratio", Timed("BM_GamesvrAddChPass"), Timed("BM_BareHttplibText"), 2.0}};
     if (TheServers().pg) {
-        benchmark::RegisterBenchmark(
-            "BM_GamesvrAddChPassPostgres",
-            [](benchmark::State& state) { Run(state, TheServers().pg->Port(), true); })
-            ->Threads(kClients)
-            ->UseRealTime();
-        figures.push_back({"pg_pass_ratio", "BM_GamesvrAddChPassPostgres/real_time/threads:16",
-                           "BM_GamesvrAddChPass/real_time/threads:16", 2.0});
+        Register("BM_GamesvrAddChPassPostgres", TheServers().pg->Port(), true);
+        figures.push_back(
+            {"pg_pass_ratio", Timed("BM_GamesvrAddChPassPostgres"), Timed("BM_GamesvrAddChPass"), 2.0});
     }
     return bench::RunWithFigures(argc, argv, figures);
 }

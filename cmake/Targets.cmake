@@ -32,7 +32,7 @@ set(BP_LAYERS
     # the game: common library, resources, sound, chapter records, server client, player progress
     # (StrengthMgr reaches the ad manager through an interface of its own), adverts (they record
     # through GameData), chapter runtime, pieces, windows, scenes; main sits on top
-    libCommon resmgr sound level_records net progress ads level objects ui app)
+    libCommon resmgr sound level_records net progress ads level objects ui app editor)
 
 function(bp_setup target)
   target_compile_options(${target} PRIVATE ${BP_WARNINGS})

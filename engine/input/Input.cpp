@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace engine {
@@ -24,6 +26,7 @@ struct State {
     Edge buttons[kButtons];
     Edge keys[kKeyCodeCount];
     Vec2 position{0, 0};
+    std::string typed;
 };
 State& S() {
     static State state;
@@ -73,6 +76,18 @@ void Input::BeginFrame() {
         e.down = e.up = false;
     for (Edge& e : S().keys)
         e.down = e.up = false;
+    S().typed.clear();
+}
+
+const std::string& Input::inputString() {
+    return S().typed;
+}
+
+void Input::TypeText(const std::string& text) {
+    // A frame's typing is bounded; anything longer is a runaway script or paste.
+    constexpr size_t kMaxTyped = 4096;
+    std::string& t = S().typed;
+    t.append(text, 0, kMaxTyped - std::min(kMaxTyped, t.size()));
 }
 
 void Input::PressPointer(int button, Vec2 position) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/core/Math.h"
 #include "engine/input/KeyCode.h"
 
@@ -35,6 +37,8 @@ public:
     static bool GetKeyDown(KeyCode key);
     static bool GetKeyUp(KeyCode key);
     static bool GetKey(KeyCode key);
+    // The text typed this frame (UTF-8), empty when none.
+    static const std::string& inputString();
 
     // ---- feeding (InputSystem, tests) ----
     // Ends the previous frame's Down/Up flags.
@@ -45,6 +49,7 @@ public:
     static void MovePointer(Vec2 position);
     static void PressKey(KeyCode key);
     static void ReleaseKey(KeyCode key);
+    static void TypeText(const std::string& text);
     // Everything up, pointer at (0, 0).
     static void Reset();
 };

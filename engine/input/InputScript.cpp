@@ -65,20 +65,22 @@ std::string ParseLine(const std::string& line, InputScriptEvent& ev) {
     }
     if (verb == "key") {
         ev.kind = K::Key;
-        if (args.size() != 1) return "key takes one of escape, lctrl, s, r, f11";
-        std::string k = Lower(args[0]);
-        if (k == "escape")
-            ev.key = KeyCode::Escape;
-        else if (k == "lctrl")
-            ev.key = KeyCode::LeftControl;
-        else if (k == "s")
-            ev.key = KeyCode::S;
-        else if (k == "r")
-            ev.key = KeyCode::R;
-        else if (k == "f11")
-            ev.key = KeyCode::F11;
-        else
-            return "unknown key '" + args[0] + "' (escape, lctrl, s, r, f11)";
+        std::string names;
+        for (int i = 0; i < kKeyCodeCount; ++i)
+            names += std::string(i ? ", " : "") + InputScript::KeyNames()[i];
+        if (args.size() != 1) return "key takes one of " + names;
+        const std::string k = Lower(args[0]);
+        for (int i = 0; i < kKeyCodeCount; ++i)
+            if (k == InputScript::KeyNames()[i]) {
+                ev.key = static_cast<KeyCode>(i);
+                return "";
+            }
+        return "unknown key '" + args[0] + "' (" + names + ")";
+    }
+    if (verb == "text") {
+        ev.kind = K::Text;
+        ev.path = rest;
+        if (ev.path.empty()) return "text takes the text typed";
         return "";
     }
     if (verb == "resize") {
@@ -104,6 +106,13 @@ std::string ParseLine(const std::string& line, InputScriptEvent& ev) {
     return "unknown event '" + verb + "'";
 }
 } // namespace
+
+const char* const* InputScript::KeyNames() {
+    static const char* const names[kKeyCodeCount] = {
+        "escape", "lctrl", "s", "r", "f11", "z", "y", "p", "q", "e",
+        "minus", "equals", "delete", "backspace", "return", "left", "right", "up", "down"};
+    return names;
+}
 
 InputScript InputScript::Parse(const std::string& text, const std::string& source) {
     InputScript script;

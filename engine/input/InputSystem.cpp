@@ -40,6 +40,51 @@ bool KeyOf(SDL_Keycode sym, KeyCode& out) {
     case SDLK_F11:
         out = KeyCode::F11;
         return true;
+    case SDLK_z:
+        out = KeyCode::Z;
+        return true;
+    case SDLK_y:
+        out = KeyCode::Y;
+        return true;
+    case SDLK_p:
+        out = KeyCode::P;
+        return true;
+    case SDLK_q:
+        out = KeyCode::Q;
+        return true;
+    case SDLK_e:
+        out = KeyCode::E;
+        return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        out = KeyCode::Minus;
+        return true;
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+        out = KeyCode::Equals;
+        return true;
+    case SDLK_DELETE:
+        out = KeyCode::Delete;
+        return true;
+    case SDLK_BACKSPACE:
+        out = KeyCode::Backspace;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        out = KeyCode::Return;
+        return true;
+    case SDLK_LEFT:
+        out = KeyCode::Left;
+        return true;
+    case SDLK_RIGHT:
+        out = KeyCode::Right;
+        return true;
+    case SDLK_UP:
+        out = KeyCode::Up;
+        return true;
+    case SDLK_DOWN:
+        out = KeyCode::Down;
+        return true;
     default:
         return false;
     }
@@ -114,6 +159,9 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
             Input::ReleaseKey(k);
         break;
     }
+    case SDL_TEXTINPUT:
+        Input::TypeText(e.text.text);
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
         // Releases that happen while another window has the focus never reach us.
@@ -210,6 +258,9 @@ void InputSystem::Apply(const InputScriptEvent& ev, int64_t frame) {
         pending_.push_back({frame + 1, true, ev.key, Vec2(0, 0)});
         break;
     }
+    case K::Text:
+        Input::TypeText(ev.path);
+        break;
     case K::Screenshot:
     case K::Quit:
         atEnd_.push_back(ev);

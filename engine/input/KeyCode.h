@@ -9,7 +9,22 @@ enum class KeyCode {
     S,
     R,   // restart the chapter (desktop)
     F11, // fullscreen on and off (desktop)
+    // the level editor's keys
+    Z,
+    Y,
+    P,
+    Q,
+    E,
+    Minus,
+    Equals,
+    Delete,
+    Backspace,
+    Return,
+    Left,
+    Right,
+    Up,
+    Down,
 };
-constexpr int kKeyCodeCount = 5;
+constexpr int kKeyCodeCount = 19;
 
 } // namespace engine

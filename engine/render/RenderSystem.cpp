@@ -57,6 +57,7 @@ RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(st
     else
         mode_ = Mode::None;
     renderer_ = std::make_unique<Renderer>(backend_->sdlRenderer());
+    if (auto* headless = dynamic_cast<HeadlessBackend*>(backend_.get())) renderer_->SetDirectTarget(headless->surface());
     world_ = std::make_shared<WorldLayer>(*this);
     layers_.push_back(world_);
 }

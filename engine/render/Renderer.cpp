@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/SurfaceBlend.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -64,12 +65,14 @@ bool Renderer::Use(const Texture* texture, BlendMode blend) {
 void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                         const Color& color, BlendMode blend) {
     if (!sdl_ || currentClip().empty()) return;
+    if (!texture && blend != BlendMode::Additive && FillAligned(corners, color, blend)) return;
     if (!texture) {
         const Vertex v[4] = {{corners[0], color, {}}, {corners[1], color, {}}, {corners[2], color, {}}, {corners[3], color, {}}};
         static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
         DrawTriangles(nullptr, v, kQuad, blend);
         return;
     }
+    if (direct_ && blend == BlendMode::Alpha && BlitAligned(*texture, source, corners, color)) return;
     if (!Use(texture, blend)) return;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     if (texture->width() > 0 && texture->height() > 0) {
@@ -91,6 +94,72 @@ void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const s
     }
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
     triangles_ += 2;
+}
+
+bool Renderer::FillAligned(const std::array<Vec2, 4>& c, const Color& color, BlendMode blend) {
+    constexpr float kEps = 1e-3f;
+    auto same = [](float a, float b) { return std::abs(a - b) < kEps; };
+    const bool rows = same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[3].x) && same(c[1].x, c[2].x);
+    const bool cols = same(c[0].x, c[1].x) && same(c[2].x, c[3].x) && same(c[0].y, c[3].y) && same(c[1].y, c[2].y);
+    if (!rows && !cols) return false;
+    // Edges rounded as the triangle rasteriser covers pixel centres, so both ways fill alike.
+    const float x0 = std::round(std::min(c[0].x, c[2].x)), x1 = std::round(std::max(c[0].x, c[2].x));
+    const float y0 = std::round(std::min(c[0].y, c[2].y)), y1 = std::round(std::max(c[0].y, c[2].y));
+    if (x1 <= x0 || y1 <= y0) return true;
+    // A software renderer fills a rectangle in one blended pass, where a triangle pair is
+    // rasterised pixel by pixel with interpolated colours: a full-screen dim costs 25 times more.
+    Flush();
+    SDL_Color sc;
+    const uint32_t packed = PackColor(color);
+    std::memcpy(&sc, &packed, sizeof sc);
+    if (direct_ && blend == BlendMode::Alpha) {
+        SDL_RenderFlush(sdl_);
+        SurfaceBlend::Fill(direct_, {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)},
+                           ClipBox(), {sc.r, sc.g, sc.b, sc.a});
+        ++batches_;
+        triangles_ += 2;
+        return true;
+    }
+    SDL_SetRenderDrawBlendMode(sdl_, ToSdl(blend));
+    SDL_SetRenderDrawColor(sdl_, sc.r, sc.g, sc.b, sc.a);
+    const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    if (SDL_RenderFillRectF(sdl_, &r) != 0) Log::Error(std::string("SDL_RenderFillRect failed: ") + SDL_GetError());
+    ++batches_;
+    triangles_ += 2;
+    return true;
+}
+
+bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, const std::array<Vec2, 4>& c,
+                           const Color& color) {
+    // Only a tinted or fading picture: SDL's own blit of an untinted one is as fast, and its
+    // modulated one goes pixel by pixel through generic code (a fading window costs 5 times more).
+    const uint32_t packed = PackColor(color);
+    if (packed == 0xffffffffu || !texture.surface()) return false;
+    constexpr float kEps = 1e-3f;
+    auto same = [](float a, float b) { return std::abs(a - b) < kEps; };
+    const bool upright = same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[3].x) &&
+                         same(c[1].x, c[2].x) && c[0].x < c[1].x && c[0].y < c[3].y;
+    if (!upright) return false;
+    const SurfaceBlend::Box box{static_cast<int>(std::round(c[0].x)), static_cast<int>(std::round(c[0].y)),
+                                static_cast<int>(std::round(c[2].x)), static_cast<int>(std::round(c[2].y))};
+    const SurfaceBlend::Box src{static_cast<int>(std::round(source.x)), static_cast<int>(std::round(source.y)),
+                                static_cast<int>(std::round(source.x + source.w)),
+                                static_cast<int>(std::round(source.y + source.h))};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return true;
+    Flush();
+    SDL_RenderFlush(sdl_);
+    SDL_Color sc;
+    std::memcpy(&sc, &packed, sizeof sc);
+    if (!SurfaceBlend::Blit(direct_, box, ClipBox(), texture.surface(), src, {sc.r, sc.g, sc.b, sc.a})) return false;
+    ++batches_;
+    triangles_ += 2;
+    return true;
+}
+
+SurfaceBlend::Box Renderer::ClipBox() const {
+    const PixelRect c = currentClip();
+    return {static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.y)),
+            static_cast<int>(std::lround(c.x + c.w)), static_cast<int>(std::lround(c.y + c.h))};
 }
 
 void Renderer::DrawQuad(const Texture* texture, const std::array<Vec2, 4>& corners, const Color& color, BlendMode blend) {

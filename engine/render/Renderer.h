@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/SurfaceBlend.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -35,6 +36,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool drawing() const { return sdl_ != nullptr; }
+    // The software renderer's own target surface (ARGB8888), when there is one: blended fills and
+    // tinted pictures are then drawn into it directly. Null (the default) leaves all to SDL.
+    void SetDirectTarget(SDL_Surface* surface) { direct_ = surface; }
     SDL_Renderer* sdlRenderer() const { return sdl_; }
     // Unique for the process; textures key their GPU copies by it.
     uint64_t id() const { return id_; }
@@ -81,9 +85,18 @@ public:
 
 private:
     bool Use(const Texture* texture, BlendMode blend);
+    // An untextured quad whose edges run along the screen's axes, filled as one rectangle; false
+    // (nothing drawn) for any other shape.
+    bool FillAligned(const std::array<Vec2, 4>& corners, const Color& color, BlendMode blend);
+    // A tinted picture on an upright quad, drawn straight into the direct target; false (nothing
+    // drawn) when it must go through SDL.
+    bool BlitAligned(const Texture& texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
+                     const Color& color);
+    SurfaceBlend::Box ClipBox() const;
     void ApplyClip();
 
     SDL_Renderer* sdl_;
+    SDL_Surface* direct_ = nullptr;
     uint64_t id_;
     // Untextured draws are triangles textured with this white pixel: SDL's software renderer
     // drops additive blending on untextured geometry, and turns triangle pairs that look like

@@ -22,7 +22,7 @@ The ballpuzzle game server, account service and resource server.
   --port N               listen port, 0 = any free port (default 0); the URL is printed at start
   --db PATH|URL          SQLite database file, or a postgresql://user@host:port/db URL shared by
                          several instances (default: SQLite in memory, lost at exit)
-  --db-connections N     PostgreSQL connections per instance (default 16)
+  --db-connections N     database connections per instance (default 16)
   --res DIR              serve this content-build folder (the one holding VersionFile.txt) under /res/
   --cert FILE --key FILE serve HTTPS with this PEM certificate (chain) and key
   --public-url URL       base URL clients use, when not http(s)://HOST:PORT/

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include "server/lib/AccountService.h"
+#include "server/lib/HttpListener.h"
 #include "server/lib/HttpReply.h"
 #include "server/lib/RequestLog.h"
 #include "server/lib/ResourceFiles.h"
@@ -115,15 +116,8 @@ bool GameServer::Impl::Start(std::string& error) {
     } else {
         http = std::make_unique<httplib::Server>();
     }
-    int threads = options.threads;
-    http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http->set_keep_alive_timeout(options.keepAliveSec);
-    // A reply goes out as two writes (head, then body); with Nagle the body waits for the
-    // client's delayed ACK of the head, tens of milliseconds on every request.
-    http->set_tcp_nodelay(true);
-    http->set_read_timeout(10, 0);
-    http->set_write_timeout(10, 0);
-    http->set_payload_max_length(64 * 1024); // only GET requests: a body is never needed
+    auto listener = HttpListener::FromOptions(options);
+    HttpListener::Configure(*http, listener);
     http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         RequestLog::Begin();
         return httplib::Server::HandlerResponse::Unhandled;
@@ -143,8 +137,8 @@ bool GameServer::Impl::Start(std::string& error) {
             HttpReply::Text(res, 500, "internal error");
         });
 
-    port = options.port == 0 ? http->bind_to_any_port(options.host) : options.port;
-    if (port <= 0 || (options.port != 0 && !http->bind_to_port(options.host, options.port))) {
+    port = HttpListener::Bind(*http, options.host, options.port, listener);
+    if (port <= 0) {
         error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
         http.reset();
         storage.reset();

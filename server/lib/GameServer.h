@@ -12,7 +12,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;                  // 0 = pick a free port
     std::string database;          // SQLite file path ("" = in memory) or postgresql://…
-    int dbConnections = 16;        // PostgreSQL connections per instance
+    int dbConnections = 16;        // database connections per instance (SQLite: the writer and its readers)
     std::string resourceDir;       // content-build output folder served under /res/ ("" = none)
     std::string certFile, keyFile; // both set = HTTPS
     int pageChCount = 10;          // chapters per home page, sent in the Init reply

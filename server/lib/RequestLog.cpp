@@ -1,5 +1,9 @@
 #include "server/lib/RequestLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 
 namespace gamesvr {
@@ -17,8 +21,9 @@ std::string Printable(const std::string& text) {
 
 RequestLog::RequestLog(const std::string& file) {
     if (file.empty()) return;
-    if (std::FILE* f = std::fopen(file.c_str(), "a")) {
-        out_ = f;
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        fd_ = fd;
         owned_ = true;
     } else {
         std::fprintf(stderr, "gamesvr: cannot open log file %s, logging to stderr\n", file.c_str());
@@ -26,7 +31,7 @@ RequestLog::RequestLog(const std::string& file) {
 }
 
 RequestLog::~RequestLog() {
-    if (owned_) std::fclose(out_);
+    if (owned_) ::close(fd_);
 }
 
 void RequestLog::Begin() {
@@ -47,9 +52,18 @@ void RequestLog::Line(const std::string& text) {
     gmtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::lock_guard lock(mutex_);
-    std::fprintf(out_, "%s %s\n", stamp, text.c_str());
-    std::fflush(out_);
+    std::string line = std::string(stamp) + " " + text + "\n";
+    // One write per line, no lock: the file is opened for appending, so lines of concurrent
+    // requests never interleave, and no request waits for another's write.
+    const char* at = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // nowhere to log to: the request itself goes on
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 } // namespace gamesvr

@@ -3,7 +3,6 @@
 // status and milliseconds taken. Control characters in the path are shown as '?'.
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include <httplib.h>
@@ -24,8 +23,7 @@ public:
     void Line(const std::string& text);
 
 private:
-    std::mutex mutex_;
-    std::FILE* out_ = stderr;
+    int fd_ = 2; // stderr
     bool owned_ = false;
 };
 

@@ -1,13 +1,17 @@
 #include "server/lib/SqliteStatement.h"
 
+#include "server/lib/SqliteConnection.h"
+
 namespace gamesvr {
 
-SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
-    if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-}
+SqliteStatement::SqliteStatement(SqliteConnection& connection, std::string_view sql)
+    : stmt_(connection.Prepared(sql)) {}
 
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(stmt_);
+    if (stmt_ == nullptr) return;
+    // also ends a read the caller stopped stepping, so the snapshot it held is let go
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {

@@ -1,15 +1,19 @@
 #pragma once
-// One prepared SQLite statement with bound values; finalized when it goes.
+// One use of a connection's prepared statement: values bound, stepped, and reset with its
+// bindings cleared when it goes, ready for the next use.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <sqlite3.h>
 
 namespace gamesvr {
 
+class SqliteConnection;
+
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3* db, const char* sql);
+    SqliteStatement(SqliteConnection& connection, std::string_view sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;

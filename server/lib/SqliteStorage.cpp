@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "server/lib/PassInfo.h"
+#include "server/lib/SqliteConnection.h"
 #include "server/lib/SqliteStatement.h"
 
 namespace gamesvr {
@@ -37,86 +38,58 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kCurrentVersion);
 
-// Rolls back unless committed, so an early return never leaves a transaction open.
-class Transaction {
+// One consistent view for several reads: a savepoint, which opens a read transaction on a reader
+// and nests inside the writer's batch when there are no readers.
+class Snapshot {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) {
-        begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    explicit Snapshot(SqliteConnection& connection) : connection_(connection) {
+        begun_ = connection_.Run("SAVEPOINT snapshot");
     }
-    ~Transaction() {
-        if (begun_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    ~Snapshot() {
+        if (begun_) connection_.Run("RELEASE snapshot");
     }
     bool Begun() const { return begun_; }
-    bool Commit() {
-        if (!begun_) return false;
-        begun_ = false;
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
 
 private:
-    sqlite3* db_;
+    SqliteConnection& connection_;
     bool begun_ = false;
 };
 } // namespace
 
-SqliteStorage::SqliteStorage(std::string path, ErrorLog log, int targetVersion)
-    : path_(std::move(path)), log_(std::move(log)), targetVersion_(targetVersion) {}
+SqliteStorage::SqliteStorage(std::string path, ErrorLog log, int targetVersion, int connections)
+    : path_(std::move(path)), log_(std::move(log)), targetVersion_(targetVersion), connections_(connections) {}
 
 SqliteStorage::~SqliteStorage() {
     Close();
 }
 
-bool SqliteStorage::Fail(const char* what) {
-    if (log_) log_(std::string("sqlite: ") + what + ": " + (db_ ? sqlite3_errmsg(db_) : "not open"));
-    return false;
-}
-
-bool SqliteStorage::Exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    if (log_) log_(std::string("sqlite: ") + (message ? message : "error"));
-    sqlite3_free(message);
-    return false;
-}
-
 bool SqliteStorage::Open(std::string& error) {
-    std::lock_guard lock(mutex_);
-    if (db_ != nullptr) return true;
-    const char* file = path_.empty() ? ":memory:" : path_.c_str();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file, &db_, flags, nullptr) != SQLITE_OK) {
-        error = "cannot open database " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
-        sqlite3_close(db_);
-        db_ = nullptr;
+    std::lock_guard lock(openMutex_);
+    if (pool_.IsOpen()) return true;
+    if (connections_ < 1 || connections_ > kMaxConnections) {
+        error = "SQLite connections must be 1.." + std::to_string(kMaxConnections);
         return false;
     }
-    sqlite3_busy_timeout(db_, 5000);
-    // NORMAL in WAL mode loses nothing committed when the process dies, only on power loss.
-    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
-        !Migrate(error)) {
+    if (!pool_.Open(path_, connections_, log_, error)) return false;
+    if (!pool_.Write([&](SqliteConnection& c) { return Migrate(c, error); })) {
         if (error.empty()) error = "cannot prepare database " + path_;
-        sqlite3_close(db_);
-        db_ = nullptr;
+        pool_.Close();
         return false;
     }
     return true;
 }
 
-bool SqliteStorage::Migrate(std::string& error) {
-    if (!Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)")) return false;
-    Transaction tx(db_);
-    if (!tx.Begun()) return Fail("begin migration");
+bool SqliteStorage::Migrate(SqliteConnection& c, std::string& error) {
+    if (!c.Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)")) return false;
     std::int64_t version = 0;
     {
-        SqliteStatement read(db_, "SELECT version FROM schema_version");
+        SqliteStatement read(c, "SELECT version FROM schema_version");
         int rc = read.Step();
         if (rc == SQLITE_ROW)
             version = read.Int(0);
         else if (rc != SQLITE_DONE)
-            return Fail("read schema version");
-        else if (!Exec("INSERT INTO schema_version(version) VALUES (0)"))
+            return c.Fail("read schema version");
+        else if (!c.Exec("INSERT INTO schema_version(version) VALUES (0)"))
             return false;
     }
     if (version > kCurrentVersion) {
@@ -125,66 +98,68 @@ bool SqliteStorage::Migrate(std::string& error) {
         return false;
     }
     for (; version < targetVersion_; ++version)
-        if (!Exec(kMigrations[version])) return false;
-    SqliteStatement set(db_, "UPDATE schema_version SET version = ?");
-    if (!set.Bind(1, version).Run()) return Fail("write schema version");
-    return tx.Commit() || Fail("commit migration");
+        if (!c.Exec(kMigrations[version])) return false;
+    SqliteStatement set(c, "UPDATE schema_version SET version = ?");
+    if (!set.Bind(1, version).Run()) return c.Fail("write schema version");
+    return true;
 }
 
 void SqliteStorage::Close() {
-    std::lock_guard lock(mutex_);
-    if (db_ == nullptr) return;
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    std::lock_guard lock(openMutex_);
+    pool_.Close();
 }
 
 int SqliteStorage::SchemaVersion() {
-    std::lock_guard lock(mutex_);
-    SqliteStatement read(db_, "SELECT version FROM schema_version");
-    return read.Step() == SQLITE_ROW ? static_cast<int>(read.Int(0)) : -1;
+    int version = -1;
+    pool_.Read([&version](SqliteConnection& c) {
+        SqliteStatement read(c, "SELECT version FROM schema_version");
+        if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
+        return true;
+    });
+    return version;
 }
 
 bool SqliteStorage::CreateAccount(const std::string& clientKey, const std::string& openID,
                                   const std::string& tokenDigest, std::int64_t expiresAt, std::int64_t now,
                                   AccountRecord& out) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_);
-    if (!tx.Begun()) return Fail("begin account");
-    SqliteStatement insert(
-        db_, "INSERT INTO accounts(open_id, client_key, nick_name, created_at) VALUES (?, ?, '', ?)");
-    if (!insert.Bind(1, openID).Bind(2, clientKey).Bind(3, now).Run()) return Fail("insert account");
-    out.id = sqlite3_last_insert_rowid(db_);
-    out.openID = openID;
-    out.nickName = "游客" + std::to_string(out.id);
-    out.expiresAt = expiresAt;
-    SqliteStatement nick(db_, "UPDATE accounts SET nick_name = ? WHERE id = ?");
-    if (!nick.Bind(1, out.nickName).Bind(2, out.id).Run()) return Fail("name account");
-    SqliteStatement token(db_, "INSERT INTO tokens(digest, account_id, expires_at) VALUES (?, ?, ?)");
-    if (!token.Bind(1, tokenDigest).Bind(2, out.id).Bind(3, expiresAt).Run()) return Fail("insert token");
-    return tx.Commit() || Fail("commit account");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement insert(
+            c, "INSERT INTO accounts(open_id, client_key, nick_name, created_at) VALUES (?, ?, '', ?)");
+        if (!insert.Bind(1, openID).Bind(2, clientKey).Bind(3, now).Run()) return c.Fail("insert account");
+        out.id = sqlite3_last_insert_rowid(c.Handle());
+        out.openID = openID;
+        out.nickName = "游客" + std::to_string(out.id);
+        out.expiresAt = expiresAt;
+        SqliteStatement nick(c, "UPDATE accounts SET nick_name = ? WHERE id = ?");
+        if (!nick.Bind(1, out.nickName).Bind(2, out.id).Run()) return c.Fail("name account");
+        SqliteStatement token(c, "INSERT INTO tokens(digest, account_id, expires_at) VALUES (?, ?, ?)");
+        if (!token.Bind(1, tokenDigest).Bind(2, out.id).Bind(3, expiresAt).Run()) return c.Fail("insert token");
+        return true;
+    });
 }
 
 bool SqliteStorage::FindAccountByToken(const std::string& tokenDigest, std::int64_t now,
                                        std::optional<AccountRecord>& out) {
-    std::lock_guard lock(mutex_);
     out.reset();
-    SqliteStatement find(db_,
-                         "SELECT a.id, a.open_id, a.nick_name, t.expires_at FROM tokens t "
-                         "JOIN accounts a ON a.id = t.account_id WHERE t.digest = ? AND t.expires_at > ?");
-    int rc = find.Bind(1, tokenDigest).Bind(2, now).Step();
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return Fail("find token");
-    out = AccountRecord{find.Int(0), find.Text(1), find.Text(2), find.Int(3)};
-    return true;
+    return pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement find(c,
+                             "SELECT a.id, a.open_id, a.nick_name, t.expires_at FROM tokens t "
+                             "JOIN accounts a ON a.id = t.account_id WHERE t.digest = ? AND t.expires_at > ?");
+        int rc = find.Bind(1, tokenDigest).Bind(2, now).Step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return c.Fail("find token");
+        out = AccountRecord{find.Int(0), find.Text(1), find.Text(2), find.Int(3)};
+        return true;
+    });
 }
 
-bool SqliteStorage::ReadPlayer(std::int32_t player, std::optional<PlayerRecord>& out) {
+bool SqliteStorage::ReadPlayer(SqliteConnection& c, std::int32_t player, std::optional<PlayerRecord>& out) {
     out.reset();
-    SqliteStatement read(db_, "SELECT id, sz_user_id, nick_name, furthest_ch, last_ch, last_exit_time "
-                              "FROM players WHERE id = ?");
+    SqliteStatement read(c, "SELECT id, sz_user_id, nick_name, furthest_ch, last_ch, last_exit_time "
+                            "FROM players WHERE id = ?");
     int rc = read.Bind(1, player).Step();
     if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return Fail("read player");
+    if (rc != SQLITE_ROW) return c.Fail("read player");
     out = PlayerRecord{static_cast<std::int32_t>(read.Int(0)),
                        read.Text(1),
                        read.Text(2),
@@ -194,200 +169,224 @@ bool SqliteStorage::ReadPlayer(std::int32_t player, std::optional<PlayerRecord>&
     return true;
 }
 
-bool SqliteStorage::PlayerWhere(const char* sql, const std::string& key, std::int64_t now,
-                                PlayerRecord& out) {
-    (void)now;
-    SqliteStatement find(db_, sql);
-    int rc = find.Bind(1, key).Step();
-    if (rc != SQLITE_ROW) return Fail("find player");
+bool SqliteStorage::PlayerWhere(SqliteConnection& c, const char* sql, const std::string& key, PlayerRecord& out) {
+    std::int32_t id = 0;
+    {
+        SqliteStatement find(c, sql);
+        if (find.Bind(1, key).Step() != SQLITE_ROW) return c.Fail("find player");
+        id = static_cast<std::int32_t>(find.Int(0));
+    }
     std::optional<PlayerRecord> player;
-    if (!ReadPlayer(static_cast<std::int32_t>(find.Int(0)), player)) return false;
-    if (!player) return Fail("player vanished");
+    if (!ReadPlayer(c, id, player)) return false;
+    if (!player) return c.Fail("player vanished");
     out = *player;
     return true;
 }
 
 bool SqliteStorage::PlayerForAccount(const AccountRecord& account, std::int64_t now, PlayerRecord& out) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement insert(db_,
-                           "INSERT OR IGNORE INTO players(account_id, sz_user_id, nick_name, created_at) "
-                           "VALUES (?, ?, ?, ?)");
-    if (!insert.Bind(1, account.id).Bind(2, account.openID).Bind(3, account.nickName).Bind(4, now).Run())
-        return Fail("insert player");
-    return PlayerWhere("SELECT id FROM players WHERE account_id = CAST(? AS INTEGER)",
-                       std::to_string(account.id), now, out);
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement insert(c,
+                               "INSERT OR IGNORE INTO players(account_id, sz_user_id, nick_name, created_at) "
+                               "VALUES (?, ?, ?, ?)");
+        if (!insert.Bind(1, account.id).Bind(2, account.openID).Bind(3, account.nickName).Bind(4, now).Run())
+            return c.Fail("insert player");
+        return PlayerWhere(c, "SELECT id FROM players WHERE account_id = CAST(? AS INTEGER)",
+                           std::to_string(account.id), out);
+    });
 }
 
 bool SqliteStorage::PlayerForDevice(const std::string& deviceDigest, std::int64_t now, PlayerRecord& out) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement insert(db_, "INSERT OR IGNORE INTO players(device_digest, sz_user_id, created_at) "
-                                "VALUES (?, '', ?)");
-    if (!insert.Bind(1, deviceDigest).Bind(2, now).Run()) return Fail("insert player");
-    // a device player is named after its number, which exists only once inserted
-    if (sqlite3_changes(db_) > 0) {
-        SqliteStatement name(db_, "UPDATE players SET sz_user_id = 'guest-' || id WHERE id = ?");
-        if (!name.Bind(1, sqlite3_last_insert_rowid(db_)).Run()) return Fail("name player");
-    }
-    return PlayerWhere("SELECT id FROM players WHERE device_digest = ?", deviceDigest, now, out);
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement insert(c, "INSERT OR IGNORE INTO players(device_digest, sz_user_id, created_at) "
+                                   "VALUES (?, '', ?)");
+        if (!insert.Bind(1, deviceDigest).Bind(2, now).Run()) return c.Fail("insert player");
+        // a device player is named after its number, which exists only once inserted
+        if (sqlite3_changes(c.Handle()) > 0) {
+            SqliteStatement name(c, "UPDATE players SET sz_user_id = 'guest-' || id WHERE id = ?");
+            if (!name.Bind(1, sqlite3_last_insert_rowid(c.Handle())).Run()) return c.Fail("name player");
+        }
+        return PlayerWhere(c, "SELECT id FROM players WHERE device_digest = ?", deviceDigest, out);
+    });
 }
 
 bool SqliteStorage::SetProfile(std::int32_t player, const std::string& profile, const std::string& nickName) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement set(db_, "UPDATE players SET profile = ?, nick_name = ? WHERE id = ?");
-    return set.Bind(1, profile).Bind(2, nickName).Bind(3, player).Run() || Fail("set profile");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement set(c, "UPDATE players SET profile = ?, nick_name = ? WHERE id = ?");
+        return set.Bind(1, profile).Bind(2, nickName).Bind(3, player).Run() || c.Fail("set profile");
+    });
 }
 
 bool SqliteStorage::CreateSession(const std::string& digest, std::int32_t player, std::int64_t now,
                                   std::int64_t idleBefore) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_);
-    if (!tx.Begun()) return Fail("begin session");
-    SqliteStatement lapsed(db_, "DELETE FROM sessions WHERE player_id = ? AND last_seen < ?");
-    if (!lapsed.Bind(1, player).Bind(2, idleBefore).Run()) return Fail("drop lapsed sessions");
-    SqliteStatement insert(
-        db_, "INSERT INTO sessions(digest, player_id, created_at, last_seen) VALUES (?, ?, ?, ?)");
-    if (!insert.Bind(1, digest).Bind(2, player).Bind(3, now).Bind(4, now).Run())
-        return Fail("insert session");
-    return tx.Commit() || Fail("commit session");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement lapsed(c, "DELETE FROM sessions WHERE player_id = ? AND last_seen < ?");
+        if (!lapsed.Bind(1, player).Bind(2, idleBefore).Run()) return c.Fail("drop lapsed sessions");
+        SqliteStatement insert(
+            c, "INSERT INTO sessions(digest, player_id, created_at, last_seen) VALUES (?, ?, ?, ?)");
+        if (!insert.Bind(1, digest).Bind(2, player).Bind(3, now).Bind(4, now).Run())
+            return c.Fail("insert session");
+        return true;
+    });
 }
 
 bool SqliteStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
                                 std::optional<std::int32_t>& player) {
-    std::lock_guard lock(mutex_);
     player.reset();
-    SqliteStatement find(db_, "SELECT player_id, last_seen FROM sessions WHERE digest = ?");
-    int rc = find.Bind(1, digest).Step();
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return Fail("find session");
-    std::int64_t lastSeen = find.Int(1);
+    std::optional<std::int32_t> found;
+    std::int64_t lastSeen = 0;
+    bool read = pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement find(c, "SELECT player_id, last_seen FROM sessions WHERE digest = ?");
+        int rc = find.Bind(1, digest).Step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return c.Fail("find session");
+        found = static_cast<std::int32_t>(find.Int(0));
+        lastSeen = find.Int(1);
+        return true;
+    });
+    if (!read) return false;
+    if (!found) return true;
     if (lastSeen < idleBefore) {
-        SqliteStatement drop(db_, "DELETE FROM sessions WHERE digest = ?");
-        return drop.Bind(1, digest).Run() || Fail("drop session");
+        return pool_.Write([&](SqliteConnection& c) {
+            SqliteStatement drop(c, "DELETE FROM sessions WHERE digest = ?");
+            return drop.Bind(1, digest).Run() || c.Fail("drop session");
+        });
     }
-    player = static_cast<std::int32_t>(find.Int(0));
+    player = found;
     // a write per request would cost more than the request; a minute's precision is plenty
-    if (now - lastSeen >= 60) {
-        SqliteStatement touch(db_, "UPDATE sessions SET last_seen = ? WHERE digest = ?");
-        if (!touch.Bind(1, now).Bind(2, digest).Run()) return Fail("touch session");
-    }
-    return true;
+    if (now - lastSeen < 60) return true;
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement touch(c, "UPDATE sessions SET last_seen = ? WHERE digest = ?");
+        return touch.Bind(1, now).Bind(2, digest).Run() || c.Fail("touch session");
+    });
 }
 
 bool SqliteStorage::LoadProgress(std::int32_t player, Progress& out) {
-    std::lock_guard lock(mutex_);
     out = Progress{};
-    SqliteStatement furthest(db_, "SELECT furthest_ch FROM players WHERE id = ?");
-    int rc = furthest.Bind(1, player).Step();
-    if (rc != SQLITE_ROW) return Fail("read furthest chapter");
-    out.furthestCh = static_cast<std::int32_t>(furthest.Int(0));
-    SqliteStatement passes(db_, "SELECT ch_id, coins, stars FROM passes WHERE player_id = ? ORDER BY ch_id");
-    passes.Bind(1, player);
-    while ((rc = passes.Step()) == SQLITE_ROW)
-        out.passes.push_back(StoredPass{static_cast<std::int32_t>(passes.Int(0)), passes.Text(1),
-                                        static_cast<std::int32_t>(passes.Int(2))});
-    return rc == SQLITE_DONE || Fail("read passes");
+    return pool_.Read([&](SqliteConnection& c) {
+        Snapshot snapshot(c); // the furthest chapter and the passes as one pass left them
+        if (!snapshot.Begun()) return c.Fail("begin progress");
+        {
+            SqliteStatement furthest(c, "SELECT furthest_ch FROM players WHERE id = ?");
+            if (furthest.Bind(1, player).Step() != SQLITE_ROW) return c.Fail("read furthest chapter");
+            out.furthestCh = static_cast<std::int32_t>(furthest.Int(0));
+            SqliteStatement passes(c, "SELECT ch_id, coins, stars FROM passes WHERE player_id = ? ORDER BY ch_id");
+            passes.Bind(1, player);
+            int rc;
+            while ((rc = passes.Step()) == SQLITE_ROW)
+                out.passes.push_back(StoredPass{static_cast<std::int32_t>(passes.Int(0)), passes.Text(1),
+                                                static_cast<std::int32_t>(passes.Int(2))});
+            if (rc != SQLITE_DONE) return c.Fail("read passes");
+        }
+        return true;
+    });
 }
 
 bool SqliteStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_);
-    if (!tx.Begun()) return Fail("begin pass");
-    kept = pass;
-    SqliteStatement read(db_, "SELECT coins, stars FROM passes WHERE player_id = ? AND ch_id = ?");
-    int rc = read.Bind(1, player).Bind(2, pass.chID).Step();
-    if (rc == SQLITE_ROW)
-        kept = PassInfo::Merge(StoredPass{pass.chID, read.Text(0), static_cast<std::int32_t>(read.Int(1))},
-                               pass);
-    else if (rc != SQLITE_DONE)
-        return Fail("read pass");
-    SqliteStatement write(db_, "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (?, ?, ?, ?) "
-                               "ON CONFLICT(player_id, ch_id) DO UPDATE SET coins = excluded.coins, "
-                               "stars = excluded.stars");
-    if (!write.Bind(1, player).Bind(2, pass.chID).BindBlob(3, kept.coins).Bind(4, kept.stars).Run())
-        return Fail("write pass");
-    SqliteStatement open(db_, "UPDATE players SET furthest_ch = MAX(furthest_ch, ?) WHERE id = ?");
-    if (!open.Bind(1, std::int64_t(pass.chID) + 1).Bind(2, player).Run()) return Fail("open chapter");
-    return tx.Commit() || Fail("commit pass");
+    return pool_.Write([&](SqliteConnection& c) {
+        kept = pass;
+        {
+            SqliteStatement read(c, "SELECT coins, stars FROM passes WHERE player_id = ? AND ch_id = ?");
+            int rc = read.Bind(1, player).Bind(2, pass.chID).Step();
+            if (rc == SQLITE_ROW)
+                kept = PassInfo::Merge(
+                    StoredPass{pass.chID, read.Text(0), static_cast<std::int32_t>(read.Int(1))}, pass);
+            else if (rc != SQLITE_DONE)
+                return c.Fail("read pass");
+        }
+        SqliteStatement write(c, "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT(player_id, ch_id) DO UPDATE SET coins = excluded.coins, "
+                                  "stars = excluded.stars");
+        if (!write.Bind(1, player).Bind(2, pass.chID).BindBlob(3, kept.coins).Bind(4, kept.stars).Run())
+            return c.Fail("write pass");
+        SqliteStatement open(c, "UPDATE players SET furthest_ch = MAX(furthest_ch, ?) WHERE id = ?");
+        if (!open.Bind(1, std::int64_t(pass.chID) + 1).Bind(2, player).Run()) return c.Fail("open chapter");
+        return true;
+    });
 }
 
 bool SqliteStorage::AddChapterCount(std::int32_t player, std::int32_t chID) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_);
-    if (!tx.Begun()) return Fail("begin count");
-    SqliteStatement count(db_, "INSERT INTO chapter_counts(player_id, ch_id, count) VALUES (?, ?, 1) "
-                               "ON CONFLICT(player_id, ch_id) DO UPDATE SET count = count + 1");
-    if (!count.Bind(1, player).Bind(2, chID).Run()) return Fail("count chapter");
-    SqliteStatement last(db_, "UPDATE players SET last_ch = ? WHERE id = ?");
-    if (!last.Bind(1, chID).Bind(2, player).Run()) return Fail("set last chapter");
-    return tx.Commit() || Fail("commit count");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement count(c, "INSERT INTO chapter_counts(player_id, ch_id, count) VALUES (?, ?, 1) "
+                                  "ON CONFLICT(player_id, ch_id) DO UPDATE SET count = count + 1");
+        if (!count.Bind(1, player).Bind(2, chID).Run()) return c.Fail("count chapter");
+        SqliteStatement last(c, "UPDATE players SET last_ch = ? WHERE id = ?");
+        if (!last.Bind(1, chID).Bind(2, player).Run()) return c.Fail("set last chapter");
+        return true;
+    });
 }
 
 bool SqliteStorage::AddLog(std::int32_t player, const LogEntry& entry, int keepPerPlayer) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_);
-    if (!tx.Begun()) return Fail("begin log");
-    SqliteStatement insert(db_, "INSERT INTO logs(player_id, n_type, msg, pm, at) VALUES (?, ?, ?, ?, ?)");
-    if (!insert.Bind(1, player)
-             .Bind(2, entry.nType)
-             .Bind(3, entry.msg)
-             .Bind(4, entry.pm)
-             .Bind(5, entry.at)
-             .Run())
-        return Fail("insert log");
-    SqliteStatement trim(db_, "DELETE FROM logs WHERE player_id = ?1 AND id <= (SELECT id FROM logs "
-                              "WHERE player_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
-    if (!trim.Bind(1, player).Bind(2, keepPerPlayer).Run()) return Fail("trim logs");
-    return tx.Commit() || Fail("commit log");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement insert(c, "INSERT INTO logs(player_id, n_type, msg, pm, at) VALUES (?, ?, ?, ?, ?)");
+        if (!insert.Bind(1, player)
+                 .Bind(2, entry.nType)
+                 .Bind(3, entry.msg)
+                 .Bind(4, entry.pm)
+                 .Bind(5, entry.at)
+                 .Run())
+            return c.Fail("insert log");
+        SqliteStatement trim(c, "DELETE FROM logs WHERE player_id = ?1 AND id <= (SELECT id FROM logs "
+                                 "WHERE player_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+        if (!trim.Bind(1, player).Bind(2, keepPerPlayer).Run()) return c.Fail("trim logs");
+        return true;
+    });
 }
 
 bool SqliteStorage::AddAdRecord(std::int32_t player, const AdEntry& entry) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement insert(db_, "INSERT INTO ad_records(player_id, slot_id, n_type, at) VALUES (?, ?, ?, ?)");
-    return insert.Bind(1, player).Bind(2, entry.slotID).Bind(3, entry.nType).Bind(4, entry.at).Run() ||
-           Fail("insert ad record");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement insert(c, "INSERT INTO ad_records(player_id, slot_id, n_type, at) VALUES (?, ?, ?, ?)");
+        return insert.Bind(1, player).Bind(2, entry.slotID).Bind(3, entry.nType).Bind(4, entry.at).Run() ||
+               c.Fail("insert ad record");
+    });
 }
 
 bool SqliteStorage::SetExitTime(std::int32_t player, std::int64_t when) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement set(db_, "UPDATE players SET last_exit_time = ? WHERE id = ?");
-    return set.Bind(1, when).Bind(2, player).Run() || Fail("set exit time");
+    return pool_.Write([&](SqliteConnection& c) {
+        SqliteStatement set(c, "UPDATE players SET last_exit_time = ? WHERE id = ?");
+        return set.Bind(1, when).Bind(2, player).Run() || c.Fail("set exit time");
+    });
 }
 
 bool SqliteStorage::FindPlayer(std::int32_t player, std::optional<PlayerRecord>& out) {
-    std::lock_guard lock(mutex_);
-    return ReadPlayer(player, out);
+    out.reset();
+    return pool_.Read([&](SqliteConnection& c) {
+        return ReadPlayer(c, player, out);
+    });
 }
 
 bool SqliteStorage::Logs(std::int32_t player, std::vector<LogEntry>& out) {
-    std::lock_guard lock(mutex_);
     out.clear();
-    SqliteStatement read(db_, "SELECT n_type, msg, pm, at FROM logs WHERE player_id = ? ORDER BY id");
-    read.Bind(1, player);
-    int rc;
-    while ((rc = read.Step()) == SQLITE_ROW)
-        out.push_back(
-            LogEntry{static_cast<std::int32_t>(read.Int(0)), read.Text(1), read.Text(2), read.Int(3)});
-    return rc == SQLITE_DONE || Fail("read logs");
+    return pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement read(c, "SELECT n_type, msg, pm, at FROM logs WHERE player_id = ? ORDER BY id");
+        read.Bind(1, player);
+        int rc;
+        while ((rc = read.Step()) == SQLITE_ROW)
+            out.push_back(
+                LogEntry{static_cast<std::int32_t>(read.Int(0)), read.Text(1), read.Text(2), read.Int(3)});
+        return rc == SQLITE_DONE || c.Fail("read logs");
+    });
 }
 
 bool SqliteStorage::AdRecords(std::int32_t player, std::vector<AdEntry>& out) {
-    std::lock_guard lock(mutex_);
     out.clear();
-    SqliteStatement read(db_, "SELECT slot_id, n_type, at FROM ad_records WHERE player_id = ? ORDER BY id");
-    read.Bind(1, player);
-    int rc;
-    while ((rc = read.Step()) == SQLITE_ROW)
-        out.push_back(AdEntry{read.Text(0), static_cast<std::int32_t>(read.Int(1)), read.Int(2)});
-    return rc == SQLITE_DONE || Fail("read ad records");
+    return pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement read(c, "SELECT slot_id, n_type, at FROM ad_records WHERE player_id = ? ORDER BY id");
+        read.Bind(1, player);
+        int rc;
+        while ((rc = read.Step()) == SQLITE_ROW)
+            out.push_back(AdEntry{read.Text(0), static_cast<std::int32_t>(read.Int(1)), read.Int(2)});
+        return rc == SQLITE_DONE || c.Fail("read ad records");
+    });
 }
 
 bool SqliteStorage::ChapterCount(std::int32_t player, std::int32_t chID, std::int64_t& count) {
-    std::lock_guard lock(mutex_);
     count = 0;
-    SqliteStatement read(db_, "SELECT count FROM chapter_counts WHERE player_id = ? AND ch_id = ?");
-    int rc = read.Bind(1, player).Bind(2, chID).Step();
-    if (rc == SQLITE_ROW) count = read.Int(0);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE || Fail("read chapter count");
+    return pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement read(c, "SELECT count FROM chapter_counts WHERE player_id = ? AND ch_id = ?");
+        int rc = read.Bind(1, player).Bind(2, chID).Step();
+        if (rc == SQLITE_ROW) count = read.Int(0);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE || c.Fail("read chapter count");
+    });
 }
 
 } // namespace gamesvr

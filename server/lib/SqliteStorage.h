@@ -1,24 +1,27 @@
 #pragma once
-// The embedded store: one SQLite file in WAL mode (or memory), one connection guarded by a mutex,
-// every statement prepared with bound values.
+// The embedded store: one SQLite file in WAL mode (or memory) behind a pool of connections, every
+// statement prepared once per connection with bound values. Reads run side by side; each call that
+// writes is atomic (a savepoint of the writer's commit) and returns only once it is committed.
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "server/lib/SqlitePool.h"
 #include "server/lib/Storage.h"
-
-struct sqlite3;
 
 namespace gamesvr {
 
 class SqliteStorage : public Storage {
 public:
     static constexpr int kCurrentVersion = 2;
+    static constexpr int kDefaultConnections = 16;
+    static constexpr int kMaxConnections = 256;
     using ErrorLog = std::function<void(const std::string&)>;
 
-    // path "" = in memory. targetVersion below kCurrentVersion leaves the schema older (tests of
-    // migration build old files with it).
-    explicit SqliteStorage(std::string path, ErrorLog log = {}, int targetVersion = kCurrentVersion);
+    // path "" = in memory (one connection). targetVersion below kCurrentVersion leaves the schema
+    // older (tests of migration build old files with it).
+    explicit SqliteStorage(std::string path, ErrorLog log = {}, int targetVersion = kCurrentVersion,
+                           int connections = kDefaultConnections);
     ~SqliteStorage() override;
 
     bool Open(std::string& error) override;
@@ -49,17 +52,16 @@ public:
     bool ChapterCount(std::int32_t player, std::int32_t chID, std::int64_t& count) override;
 
 private:
-    bool Exec(const char* sql);
-    bool Migrate(std::string& error);
-    bool ReadPlayer(std::int32_t player, std::optional<PlayerRecord>& out);
-    bool PlayerWhere(const char* sql, const std::string& key, std::int64_t now, PlayerRecord& out);
-    bool Fail(const char* what);
+    bool Migrate(SqliteConnection& c, std::string& error);
+    bool ReadPlayer(SqliteConnection& c, std::int32_t player, std::optional<PlayerRecord>& out);
+    bool PlayerWhere(SqliteConnection& c, const char* sql, const std::string& key, PlayerRecord& out);
 
     std::string path_;
     ErrorLog log_;
     int targetVersion_;
-    std::mutex mutex_;
-    sqlite3* db_ = nullptr;
+    int connections_;
+    std::mutex openMutex_; // Open and Close
+    SqlitePool pool_;
 };
 
 } // namespace gamesvr

@@ -13,7 +13,7 @@ std::unique_ptr<Storage> StorageFactory::Make(const std::string& database, Sqlit
         }
         return std::make_unique<PgStorage>(database, connections, std::move(log));
     }
-    return std::make_unique<SqliteStorage>(database, std::move(log));
+    return std::make_unique<SqliteStorage>(database, std::move(log), SqliteStorage::kCurrentVersion, connections);
 }
 
 } // namespace gamesvr

@@ -4,6 +4,7 @@
 #include "engine/core/EventLog.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Texture.h"
 #include "engine/serialize/Template.h"
@@ -154,6 +155,12 @@ void GameMain::LoadChData(std::function<void()> onFinish) {
 void GameMain::getChInfo(Loading* lo) {
     GameData* gd = GameData::Instance();
     if (!gd) return;
+    if (!gd->Svrinfo()) {
+        // Development play has no server session: the home shows what this run knows.
+        engine::Log::Info("no server session: the home shows the chapters of this run by getChInfo");
+        lo->addStep();
+        return;
+    }
     engine::Ref<Loading> screen = engine::RefTo(lo);
     gd->GetChInfo([screen] {
         if (screen) screen->addStep();

@@ -21,22 +21,19 @@
 
 // ---- creation ---------------------------------------------------------------------------------
 
-void BaseObject::CreateNew(std::shared_ptr<ChapterData> data, engine::Transform* tsPanent, OnCreated onFinish,
-                           const std::string& szEditingImageDir) {
-    if (!data) return;
-    const char* cls = ObjTypeClassName(data->nType);
-    if (!*cls) return;
-    CreateObj(cls, std::move(data), tsPanent, std::move(onFinish), szEditingImageDir);
-}
+namespace {
+// One creation waiting for its template, shared by the template callback instead of copied
+// into it: a chapter creates one per record.
+struct PendingPiece {
+    std::string className;
+    std::string tplName;
+    std::shared_ptr<ChapterData> data;
+    engine::Ref<engine::Transform> parent;
+    bool hasParent = false;
+    BaseObject::OnPiece onFinish;
+    std::string editingDir;
 
-void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<ChapterData> data,
-                           engine::Transform* tsPanent, OnCreated onFinish,
-                           const std::string& szEditingImageDir) {
-    if (!data) return;
-    const std::string tplName = "obj/" + szClassName;
-    engine::Ref<engine::Transform> parent = engine::RefTo(tsPanent);
-    const bool hasParent = tsPanent != nullptr;
-    auto onTemplate = [=](std::shared_ptr<engine::Template> tpl) {
+    void Build(const std::shared_ptr<engine::Template>& tpl) const {
         auto fail = [&](const std::string& why) {
             LevelLog::Error(tplName + ": " + why + " by CreateObj");
             if (onFinish) onFinish({});
@@ -44,25 +41,65 @@ void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<Chapt
         if (!tpl) return fail("template not found");
         if (hasParent && !parent) return fail("parent has gone");
         if (data->szName.empty())
-            data->szName = szClassName + "_" + std::to_string(hasParent ? parent->childCount() : 0);
+            data->szName = className + "_" + std::to_string(hasParent ? parent->childCount() : 0);
         engine::Ref<engine::GameObject> go = engine::Instantiate(*tpl, parent.Get());
         if (!go) return fail("template cannot be instantiated");
         go->setName(data->szName);
-        auto obj = go->GetComponentWhere<BaseObject>(
-            [&](const BaseObject& c) { return szClassName == c.TypeName(); });
+        auto obj = go->GetComponentWhere<BaseObject>([&](const BaseObject& c) { return className == c.TypeName(); });
         if (!obj) {
             engine::DestroyImmediate(go.Get());
-            return fail("template has no " + szClassName + " component");
+            return fail("template has no " + className + " component");
         }
-        if (!szEditingImageDir.empty()) obj->editing(szEditingImageDir);
+        if (!editingDir.empty()) obj->editing(editingDir);
         obj->SetData(data);
-        if (onFinish) onFinish(go);
+        if (onFinish) onFinish(obj);
+    }
+};
+
+BaseObject::OnPiece ObjectOf(BaseObject::OnCreated onFinish) {
+    if (!onFinish) return nullptr;
+    return [onFinish = std::move(onFinish)](engine::Ref<BaseObject> obj) {
+        onFinish(obj ? engine::RefTo(obj->gameObject()) : engine::Ref<engine::GameObject>());
     };
+}
+} // namespace
+
+void BaseObject::CreateNew(std::shared_ptr<ChapterData> data, engine::Transform* tsPanent, OnCreated onFinish,
+                           const std::string& szEditingImageDir) {
+    CreatePiece(std::move(data), tsPanent, ObjectOf(std::move(onFinish)), szEditingImageDir);
+}
+
+void BaseObject::CreatePiece(std::shared_ptr<ChapterData> data, engine::Transform* tsPanent, OnPiece onFinish,
+                             const std::string& szEditingImageDir) {
+    if (!data) return;
+    const char* cls = ObjTypeClassName(data->nType);
+    if (!*cls) return;
+    Create(cls, std::move(data), tsPanent, std::move(onFinish), szEditingImageDir);
+}
+
+void BaseObject::CreateObj(const std::string& szClassName, std::shared_ptr<ChapterData> data,
+                           engine::Transform* tsPanent, OnCreated onFinish,
+                           const std::string& szEditingImageDir) {
+    Create(szClassName, std::move(data), tsPanent, ObjectOf(std::move(onFinish)), szEditingImageDir);
+}
+
+void BaseObject::Create(const std::string& szClassName, std::shared_ptr<ChapterData> data,
+                        engine::Transform* tsPanent, OnPiece onFinish, const std::string& szEditingImageDir) {
+    if (!data) return;
+    auto pending = std::make_shared<PendingPiece>();
+    pending->className = szClassName;
+    pending->tplName = "obj/" + szClassName;
+    pending->data = std::move(data);
+    pending->parent = engine::RefTo(tsPanent);
+    pending->hasParent = tsPanent != nullptr;
+    pending->onFinish = std::move(onFinish);
+    pending->editingDir = szEditingImageDir;
+    auto onTemplate = [pending](std::shared_ptr<engine::Template> tpl) { pending->Build(tpl); };
     if (s_templateSource) {
-        s_templateSource(tplName, onTemplate);
+        s_templateSource(pending->tplName, std::move(onTemplate));
         return;
     }
-    if (resmgr::ResLoader* loader = GetResLoader()) loader->loadPrefab(tplName, onTemplate);
+    if (resmgr::ResLoader* loader = GetResLoader()) loader->loadPrefab(pending->tplName, std::move(onTemplate));
 }
 
 resmgr::ResLoader* BaseObject::GetResLoader() {
@@ -101,6 +138,9 @@ void BaseObject::Load(Chapter* mgr) {
     if (mgr) {
         _resLoader = mgr->_Loader;
         _App = mgr->_App;
+    } else if (isediting()) {
+        // The editing tool has no chapter; its pieces still show their pictures.
+        _resLoader = GetResLoader();
     }
     if (_cfg) {
         _BirthPoint = {_cfg->fXPos, _cfg->fYPos, 0};

@@ -61,6 +61,11 @@ public:
                           const std::string& szEditingImageDir = "") {
         CreateObj(T::kTypeName, std::move(data), tsPanent, std::move(onFinish), szEditingImageDir);
     }
+    // CreateNew, answering with the kind's component (the one holding the record) instead of
+    // its object, so a caller that wants the piece need not look for it again.
+    using OnPiece = std::function<void(engine::Ref<BaseObject>)>;
+    static void CreatePiece(std::shared_ptr<ChapterData> data, engine::Transform* tsPanent, OnPiece onFinish,
+                            const std::string& szEditingImageDir = "");
     // A new record of the kind with the default values.
     static ChapterData initData(int nType);
 
@@ -86,7 +91,8 @@ public:
 
     // ---- loading ------------------------------------------------------------------------------
     // Takes the chapter's loader and application, places the object from its record, parses the
-    // parameters and runs onLoadData(). mgr may be null (editing, tests).
+    // parameters and runs onLoadData(). mgr may be null (editing, tests); in editing mode the
+    // pictures then come from GetResLoader().
     void Load(Chapter* mgr);
     // After every object of the chapter is loaded: onLoadEnd, then Rotater and Mover attach.
     void DoLoadEnd(engine::Transform* tsParent);
@@ -230,6 +236,10 @@ protected:
     engine::Vec3 _BirthPoint{0, 0, 0};
 
 private:
+    // The one creation path behind CreateNew, CreateObj and CreatePiece.
+    static void Create(const std::string& szClassName, std::shared_ptr<ChapterData> data,
+                       engine::Transform* tsPanent, OnPiece onFinish, const std::string& szEditingImageDir);
+
     static inline resmgr::ResLoader* s_loader = nullptr;
     static inline TemplateSource s_templateSource;
 };

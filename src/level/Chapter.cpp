@@ -28,6 +28,17 @@ void Chapter::Load(std::shared_ptr<ChapterCfg> cfg, std::function<void()> onFini
     LoadObjs(std::move(onFinish));
 }
 
+// One build of the board, shared by the callbacks of its records: the next record to build,
+// and whether the current one answered within its CreatePiece call.
+struct Chapter::LoadRun {
+    engine::Ref<Chapter> chapter;
+    uint64_t gen = 0;
+    std::function<void()> onFinish;
+    size_t next = 0;
+    bool inCall = false;
+    bool answered = false;
+};
+
 void Chapter::LoadObjs(std::function<void()> onFinish) {
     if (GameData* gd = GameData::Instance()) gd->AddChCount();
     _objLst.clear();
@@ -45,62 +56,59 @@ void Chapter::LoadObjs(std::function<void()> onFinish) {
         _bLoading = false;
         return;
     }
+    _objLst.reserve(_cfg->dataSet.size());
     _bLoading = true;
-    LoadRecord(0, gen, std::move(onFinish));
+    auto run = std::make_shared<LoadRun>();
+    run->chapter = engine::RefTo(this);
+    run->gen = gen;
+    run->onFinish = std::move(onFinish);
+    LoadRecords(run);
 }
 
-void Chapter::LoadRecord(size_t index, uint64_t gen, std::function<void()> onFinish) {
+void Chapter::LoadRecords(const std::shared_ptr<LoadRun>& run) {
     // Records whose objects arrive within the call are taken in this loop rather than by
     // recursion, so a long chapter does not deepen the stack.
-    while (true) {
-        if (gen != _nGen) return;
+    while (run->gen == _nGen) {
+        const size_t index = run->next;
         if (index >= _cfg->dataSet.size()) {
-            FinishLoad(std::move(onFinish));
+            FinishLoad(std::move(run->onFinish));
             return;
         }
-        // Points into the chapter record and keeps it alive: the object writes back into it.
-        std::shared_ptr<ChapterData> data(_cfg, &_cfg->dataSet[index]);
-        if (!*ObjTypeClassName(data->nType)) {
-            LevelLog::Error(RecordText(index, *data) + ": unknown kind, skipped by LoadObjs");
-            ++index;
+        ChapterData& data = _cfg->dataSet[index];
+        if (!*ObjTypeClassName(data.nType)) {
+            LevelLog::Error(RecordText(index, data) + ": unknown kind, skipped by LoadObjs");
+            ++run->next;
             continue;
         }
         if (!BaseObject::CanCreate()) {
-            LevelLog::Error(RecordText(index, *data) + ": no template source, skipped by LoadObjs");
-            ++index;
+            LevelLog::Error(RecordText(index, data) + ": no template source, skipped by LoadObjs");
+            ++run->next;
             continue;
         }
-        auto state = std::make_shared<int>(0); // 0 waiting, 1 answered within the call, 2 call returned
-        engine::Ref<Chapter> self = engine::RefTo(this);
-        BaseObject::CreateNew(data, &gameObject()->transform(),
-                              [self, state, index, gen, onFinish](engine::Ref<engine::GameObject> go) {
-                                  if (!self || gen != self->_nGen) {
-                                      // The board was closed meanwhile: this object has no place.
-                                      if (go) engine::Destroy(go.Get());
-                                      return;
-                                  }
-                                  const ChapterData& d = self->_cfg->dataSet[index];
-                                  if (!go) {
-                                      LevelLog::Error("BaseObject.CreateNew null: " + RecordText(index, d) +
-                                                      " skipped");
-                                  } else {
-                                      auto obj = go->GetComponentWhere<BaseObject>(
-                                          [&d](const BaseObject& c) { return c.GetCfg().get() == &d; });
-                                      if (obj) self->TakeObject(index, *obj);
-                                  }
-                                  if (*state == 0) {
-                                      *state = 1;
-                                      return;
-                                  }
-                                  self->LoadRecord(index + 1, gen, onFinish);
-                              });
-        if (*state == 1) {
-            ++index;
-            continue;
-        }
-        *state = 2;
+        run->inCall = true;
+        run->answered = false;
+        // Points into the chapter record and keeps it alive: the object writes back into it.
+        BaseObject::CreatePiece(std::shared_ptr<ChapterData>(_cfg, &data), &gameObject()->transform(),
+                                [run](engine::Ref<BaseObject> obj) { OnRecordBuilt(run, std::move(obj)); });
+        run->inCall = false;
+        if (!run->answered) return; // the answer goes on from here
+    }
+}
+
+void Chapter::OnRecordBuilt(const std::shared_ptr<LoadRun>& run, engine::Ref<BaseObject> obj) {
+    Chapter* self = run->chapter.Get();
+    if (!self || run->gen != self->_nGen) {
+        // The board was closed meanwhile: this object has no place.
+        if (obj) engine::Destroy(obj->gameObject());
         return;
     }
+    const size_t index = run->next++;
+    if (obj)
+        self->TakeObject(index, *obj);
+    else
+        LevelLog::Error("BaseObject.CreateNew null: " + RecordText(index, self->_cfg->dataSet[index]) + " skipped");
+    run->answered = true;
+    if (!run->inCall) self->LoadRecords(run);
 }
 
 void Chapter::TakeObject(size_t index, BaseObject& obj) {

@@ -69,8 +69,10 @@ public:
     static constexpr float kDefaultOrthoSize = 9.6f;
 
 private:
+    struct LoadRun;
     void LoadObjs(std::function<void()> onFinish);
-    void LoadRecord(size_t index, uint64_t gen, std::function<void()> onFinish);
+    void LoadRecords(const std::shared_ptr<LoadRun>& run);
+    static void OnRecordBuilt(const std::shared_ptr<LoadRun>& run, engine::Ref<BaseObject> obj);
     void TakeObject(size_t index, BaseObject& obj);
     void FinishLoad(std::function<void()> onFinish);
     void AddDownPanel();

@@ -15,6 +15,7 @@ bool EmbeddedServer::Start(const Settings& settings, std::string& error) {
     o.resourceDir = settings.resourceDir;
     o.allowAnonymous = settings.allowAnonymous;
     o.logFile = settings.logFile;
+    o.dbConnections = 2; // one player: the writer and one reader, not a pool opened at every start
     _server = std::make_unique<gamesvr::GameServer>(o);
     if (!_server->Start(error)) {
         _server.reset();

@@ -28,7 +28,9 @@ const char* GameOptions::Usage() {
            "  --no-render       with --headless: draw nothing\n"
            "  --frames N        stop after N frames\n"
            "  --input FILE      scripted input (lines: F press X Y | F release X Y | F move X Y |\n"
-           "                    F tapworld X Y | F key escape | F screenshot PATH | F quit)\n"
+           "                    F tapworld X Y | F key NAME | F text TEXT | F screenshot PATH |\n"
+           "                    F quit; NAME: escape lctrl s r f11 z y p q e minus equals delete\n"
+           "                    backspace return left right up down)\n"
            "  --events FILE     write what happens as JSON lines (scene loaded, login result,\n"
            "                    dialog shown, request sent/answered, download progress, hand\n"
            "                    over, chapter loaded, won, lost), one object a line with its\n"
@@ -48,7 +50,14 @@ const char* GameOptions::Usage() {
            "  --empty-scene     run frames of one empty scene and nothing else (a baseline for\n"
            "                    timing the start)\n"
            "  --chapter-file FILE\n"
-           "                    development play of this chapter asset file (ChapterCfg JSON)\n";
+           "                    development play of this chapter asset file (ChapterCfg JSON)\n"
+           "  --edit N          the level editor on chapter N of the loose content\n"
+           "                    (DIR/resfile/chapter of --local DIR, default ./content)\n"
+           "  --edit-file FILE  the level editor on this chapter file (a new empty chapter\n"
+           "                    when it does not exist); pieces come from --local DIR\n"
+           "  --solution FILE   with --edit/--edit-file: where a solution recorded in a\n"
+           "                    play-test is saved (default: tests/play/solutions/ for a chapter\n"
+           "                    of the source tree's content, else beside the chapter, .txt)\n";
 }
 
 bool GameOptions::Parse(int argc, char** argv, std::string& error) {
@@ -101,6 +110,19 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
             emptyScene = true;
         } else if (arg == "--chapter-file") {
             if (!value(chapterFile)) return false;
+        } else if (arg == "--edit") {
+            if (!value(text)) return false;
+            int64_t n = 0;
+            if (!ToInt(text.c_str(), n) || n < 1 || n > kMaxChapter) {
+                error = "--edit needs a chapter number from 1 to " + std::to_string(kMaxChapter) + ", not '" + text +
+                        "'";
+                return false;
+            }
+            editChapter = static_cast<int>(n);
+        } else if (arg == "--edit-file") {
+            if (!value(editFile)) return false;
+        } else if (arg == "--solution") {
+            if (!value(solutionFile)) return false;
         } else if (arg == "--play-chapter") {
             if (!value(text)) return false;
             int64_t n = 0;
@@ -129,6 +151,20 @@ bool GameOptions::Parse(int argc, char** argv, std::string& error) {
     }
     if (PlayMode() && (!serverUrl.empty() || !accountUrl.empty())) {
         error = "development play (--play-chapter, --chapter-file) uses no server; drop --server";
+        return false;
+    }
+    if (editChapter > 0 && !editFile.empty()) {
+        error = "--edit and --edit-file both name the chapter to edit; use one";
+        return false;
+    }
+    if (EditMode() && (PlayMode() || emptyScene || !serverUrl.empty() || !accountUrl.empty() ||
+                       !contentDir.empty())) {
+        error = "the editor (--edit, --edit-file) works on loose files alone; drop the play, server and "
+                "--content options";
+        return false;
+    }
+    if (!solutionFile.empty() && !EditMode()) {
+        error = "--solution belongs to the editor (--edit, --edit-file)";
         return false;
     }
     if (noRender && !headless) {

@@ -21,9 +21,14 @@ struct GameOptions {
     int playChapter = 0;
     std::string chapterFile; // play this chapter asset file instead of a packaged chapter
     bool emptyScene = false; // frames of an empty scene only (timing baseline)
+    // The level editor: chapter N of the loose content, or a chapter file (made when missing).
+    int editChapter = 0;
+    std::string editFile;
+    std::string solutionFile; // where the editor saves a recorded solution
 
     // Whether the run is the development play of one chapter.
     bool PlayMode() const { return playChapter > 0 || !chapterFile.empty(); }
+    bool EditMode() const { return editChapter > 0 || !editFile.empty(); }
 
     // Chapter numbers are positive 32-bit integers.
     static constexpr int64_t kMaxChapter = 2147483647;

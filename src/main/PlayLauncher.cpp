@@ -1,5 +1,6 @@
 #include "src/main/PlayLauncher.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/Application.h"
@@ -113,6 +114,15 @@ void PlayLauncher::OnLoader(resmgr::ResLoader* loader) {
 }
 
 void PlayLauncher::LoadChapterRecord(resmgr::ResLoader* loader) {
+    // Every chapter of the content, so that next plays the chapter after this one.
+    loader->loadDirList<ChapterCfg>("", resmgr::ERT_Chapter,
+                                    [this, loader](std::vector<std::shared_ptr<ChapterCfg>> all) {
+                                        _allCfgs = std::move(all);
+                                        LoadPlayedRecord(loader);
+                                    });
+}
+
+void PlayLauncher::LoadPlayedRecord(resmgr::ResLoader* loader) {
     if (_fileCfg) {
         OnChapter(_fileCfg);
         return;
@@ -140,12 +150,24 @@ void PlayLauncher::OnChapter(std::shared_ptr<ChapterCfg> cfg) {
         Fail("no game data");
         return;
     }
-    std::vector<std::shared_ptr<ChapterCfg>> list{cfg};
-    gd->SetChList(&list);
+    PutPlayed(*gd, cfg);
     // Without a server the chapter being tried counts as the furthest open one.
     gd->ParseChInfo(std::to_string(cfg->id) + ":");
     gd->SetSelChID(cfg->id);
     engine::Application::Current().LoadScene(kSceneName);
+}
+
+void PlayLauncher::PutPlayed(GameData& gd, const std::shared_ptr<ChapterCfg>& cfg) {
+    // The played record takes the place of the content's one with its id; the list keeps one
+    // record per id, since its length tells which chapter is the last.
+    std::vector<std::shared_ptr<ChapterCfg>> list = _allCfgs.empty() ? gd.ChCfgs() : _allCfgs;
+    auto same = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c && c->id == cfg->id; });
+    if (same != list.end())
+        *same = cfg;
+    else
+        list.push_back(cfg);
+    _allCfgs.clear();
+    gd.SetChList(&list);
 }
 
 void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
@@ -153,6 +175,10 @@ void PlayLauncher::OnSceneLoaded(engine::Scene& scene) {
     fields["scene"] = scene.name();
     engine::EventLog::Write("scene loaded", fields);
     if (scene.name() != kSceneName) return;
+    // Back from the home scene, which read the content's chapters again: the file being tried
+    // still stands for its chapter.
+    if (GameData* gd = GameData::Instance(); gd && _fileCfg && gd->GetChCfg(_fileCfg->id) != _fileCfg)
+        PutPlayed(*gd, _fileCfg);
     engine::GameObject* app = engine::GameObject::FindByPath("GameApp");
     if (!app) {
         Fail(std::string("the scene ") + kSceneName +

@@ -1,19 +1,24 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/System.h"
 
 class ChapterCfg;
+class GameData;
 namespace resmgr {
 class ResLoader;
 }
 
 // Development play of one chapter: starts the resource manager on the packaged content (the
 // package itself stands in for the resource server, so nothing is downloaded) or, in local mode,
-// on loose files; reads the chapter record through the loader (or from a file); hands it to the
-// game data as the only chapter and selects it; loads the play scene "GameScene" and puts the
-// play scene's application object (GameApp) on its "GameApp" when the scene lacks it.
+// on loose files; reads every chapter record of the content and the one to play through the loader
+// (or from a file, which then stands for the content's chapter of its id); hands them to the game
+// data with the played chapter as the furthest open one and selected; loads the play scene
+// "GameScene" and puts the play scene's application object (GameApp) on its "GameApp" when the
+// scene lacks it. Next plays the content's following chapter; home shows a home scene built from
+// what this run knows, without a server session (nothing of the play is kept).
 //
 // Every scene load is reported to the event log as {"event":"scene loaded","scene":name}. A start
 // that cannot go on (no content, no such chapter, a scene without "GameApp") is logged, reported
@@ -46,11 +51,14 @@ public:
 private:
     void OnLoader(resmgr::ResLoader* loader);
     void LoadChapterRecord(resmgr::ResLoader* loader);
+    void LoadPlayedRecord(resmgr::ResLoader* loader);
     void OnChapter(std::shared_ptr<ChapterCfg> cfg);
+    void PutPlayed(GameData& gd, const std::shared_ptr<ChapterCfg>& cfg);
     void Fail(const std::string& message);
 
     Settings _settings;
     std::shared_ptr<ChapterCfg> _fileCfg;
+    std::vector<std::shared_ptr<ChapterCfg>> _allCfgs; // the content's chapters, until one is played
     int _exitCode = 0;
     bool _started = false;
 };

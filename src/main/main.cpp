@@ -9,6 +9,7 @@
 #include "engine/serialize/SceneFile.h"
 #include "engine/web/WebRequest.h"
 #include "src/ads/ADManager.h"
+#include "src/main/EditLauncher.h"
 #include "src/main/GameComponents.h"
 #include "src/main/GameOptions.h"
 #include "src/main/PlayLauncher.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     if (!options.eventsFile.empty() && !engine::EventLog::Open(options.eventsFile)) return 2;
 
     // Development play is the desktop editor of the adverts: the local provider answers there.
-    ADManager::SetEditorMode(options.PlayMode() || !options.localDir.empty());
+    ADManager::SetEditorMode(options.PlayMode() || options.EditMode() || !options.localDir.empty());
     RegisterGameComponents();
     engine::SceneFile::Install(engine::Paths::ResourcesFolder() + "/scenes");
 
@@ -65,7 +66,17 @@ int main(int argc, char** argv) {
         if (!runtime.ok()) return 2;
         std::shared_ptr<PlayLauncher> play;
         std::unique_ptr<StartLauncher> start;
-        if (options.PlayMode()) {
+        std::shared_ptr<EditLauncher> edit;
+        if (options.EditMode()) {
+            EditLauncher::Settings s;
+            s.chapter = options.editChapter;
+            s.file = options.editFile;
+            s.localDir = options.localDir;
+            s.solutionFile = options.solutionFile;
+            edit = std::make_shared<EditLauncher>(s);
+            runtime.app().AddSystem(edit);
+            if (!edit->Begin()) return edit->exitCode();
+        } else if (options.PlayMode()) {
             PlayLauncher::Settings s;
             s.chapter = options.playChapter;
             s.chapterFile = options.chapterFile;

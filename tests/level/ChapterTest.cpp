@@ -211,6 +211,35 @@ TEST_F(Chapter_, CloseAndRestart) {
     EXPECT_EQ(chapter->GetAllObj().size(), 1u);
 }
 
+TEST_F(Chapter_, AnAnswerForAClosedLoadIsDroppedAndDoesNotAdvanceTheNextLoad) {
+    asyncTemplates = true;
+    auto first = MakeCfg({Rec(EOT_Stone, "old1", 0, 0), Rec(EOT_Ball, "old2", 1, 0), Rec(EOT_Ball, "old3", 2, 0)});
+    bool firstDone = false;
+    chapter->Load(first, [&] { firstDone = true; });
+    Frames(1);
+    ASSERT_TRUE(Obj<Stone>("old1"));
+    ASSERT_EQ(requests.size(), 2u) << "old2's template is on its way";
+
+    // Another chapter replaces the board before old2's template arrives: its answer comes first.
+    chapter->CloseCh();
+    auto second = MakeCfg({Rec(EOT_Stone, "new1", 0, 0), Rec(EOT_Ball, "new2", 1, 0)});
+    bool secondDone = false;
+    chapter->Load(second, [&] { secondDone = true; });
+    Frames(1);
+    EXPECT_FALSE(Obj<Ball>("old2")) << "the late object is destroyed";
+    EXPECT_EQ(requests.size(), 3u) << "the late answer neither asks for old3 nor moves the new load on";
+    for (int i = 0; i < 10 && !secondDone; ++i)
+        Frames(1);
+    ASSERT_TRUE(secondDone);
+    EXPECT_FALSE(firstDone);
+    EXPECT_EQ(requests, (std::vector<std::string>{"obj/Stone", "obj/Ball", "obj/Stone", "obj/Ball"}));
+    ASSERT_EQ(chapter->GetAllObj().size(), 2u);
+    EXPECT_EQ(chapter->GetAllObj()[0]->GetCfg().get(), &second->dataSet[0]);
+    EXPECT_EQ(chapter->GetAllObj()[1]->GetCfg().get(), &second->dataSet[1]);
+    EXPECT_EQ(chapter->BallList().size(), 1u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(Chapter_, DelObjAndFailDropTheObject) {
     auto cfg = MakeCfg({Rec(EOT_Stone, "s1", 0, 0), Rec(EOT_Ball, "keep", 1, 1, "ballfail:1")});
     ASSERT_TRUE(LoadAndWait(cfg));

@@ -41,6 +41,11 @@ const Loss kLosses[] = {
          ASSERT_EQ(balls.size(), 1u);
          EXPECT_EQ(balls[0]["state"], "gone") << "the spikes shatter the ball";
      }},
+    {"TurningSpikes", 21, "wheel_spikes_ch0021.txt", 500,
+     [](const nlohmann::json& balls) {
+         ASSERT_EQ(balls.size(), 1u);
+         EXPECT_EQ(balls[0]["state"], "gone") << "spikes riding the wheel shatter the ball as well";
+     }},
     {"WrongCupPastTheLid", 25, "wrong_cup_ch0025.txt", 400,
      [](const nlohmann::json& balls) {
          const nlohmann::json* b = BallNamed(balls, "ball2");

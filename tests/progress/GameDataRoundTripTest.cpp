@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/lib/GameServer.h"
@@ -164,6 +165,23 @@ TEST_F(GameDataRoundTripTest, MessagesAndAdvertSlotsAreStoredExactly) {
     ASSERT_EQ(ads.size(), 1u);
     EXPECT_EQ(ads[0].slotID, kAwkward);
     EXPECT_EQ(ads[0].nType, 1);
+}
+
+// Records made in one frame go one at a time, so the server stores them in the order made.
+TEST_F(GameDataRoundTripTest, AdRecordsMadeTogetherAreStoredInTheirOrder) {
+    ASSERT_TRUE(LogOn());
+    std::vector<std::pair<std::string, int>> sent;
+    for (int i = 0; i < 8; ++i)
+        sent.emplace_back("slot" + std::to_string(i % 3), (i * 5) % 4);
+    for (const auto& [slot, kind] : sent)
+        gd->AddAdRecord(slot, kind);
+    auto db = Database();
+    std::vector<gamesvr::AdEntry> ads;
+    ASSERT_TRUE(FramesUntil([&] { return db->AdRecords(gd->UserID(), ads) && ads.size() >= sent.size(); }));
+    std::vector<std::pair<std::string, int>> stored;
+    for (const auto& a : ads)
+        stored.emplace_back(a.slotID, a.nType);
+    EXPECT_EQ(stored, sent);
 }
 
 } // namespace

@@ -19,6 +19,12 @@ constexpr Point kFailReset{740, 1190};
 constexpr Point kEndHome{540, 1300};
 constexpr Point kPauseContinue{540, 920};
 constexpr Point kBtnsSound{810, 120};
+constexpr Point kPauseHome{300, 1210};
+// The first and third chapter buttons of the page the home screen opens on.
+constexpr Point kHomeFirstButton{310, 870};
+constexpr Point kHomeThirdButton{310, 1060};
+// Chapters per home page without a server session.
+constexpr int kPageChapters = 10;
 
 // 80 ms on a clock of 1/60 s frames: the frames after the fade-in at which stars 1-3 light.
 constexpr int kStarFrames[] = {5, 10, 15};
@@ -69,9 +75,8 @@ std::string Play(int chapter, const fs::path& script, int frames) {
 }
 
 // Chapter 1 won: the success window fades in, the pass goes to the game data, the stars light
-// 80 ms apart after the fade, the board is cleared; next on the only chapter opens the
-// end-of-game window, whose home button loads the home scene.
-TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
+// 80 ms apart after the fade, the board is cleared; next plays chapter 2, the content's next one.
+TEST(WindowFlow, WinShowsStarsThenNextPlaysTheFollowingChapter) {
     RunDir dir;
     const fs::path shots = ShotDir();
     // A first run finds when the window is fully up; the run is deterministic, so the second run
@@ -82,10 +87,8 @@ TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
 
     const int64_t s = shown;
     std::string more = std::to_string(s + 40) + " screenshot " + (shots / "success.png").string() + "\n" +
-                       Click(static_cast<int>(s + 45), kSucessNext) + std::to_string(s + 125) +
-                       " screenshot " + (shots / "game_end.png").string() + "\n" +
-                       Click(static_cast<int>(s + 130), kEndHome);
-    GameRun r = RunGame(dir, Play(1, Script(dir, SolutionOf(1), more), static_cast<int>(s + 180)), true);
+                       Click(static_cast<int>(s + 45), kSucessNext);
+    GameRun r = RunGame(dir, Play(1, Script(dir, SolutionOf(1), more), static_cast<int>(s + 100)), true);
     SCOPED_TRACE(r.Describe());
 
     auto won = r.Named("won");
@@ -107,17 +110,96 @@ TEST(WindowFlow, WinShowsStarsThenNextEndsTheGame) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back()["frame"].get<int64_t>(), s + kStarFrames[2]) << "with the last star";
 
-    // Next: the window closes, there is no chapter after this one, the end-of-game window opens.
-    EXPECT_GT(FrameOfWindow(r, "window closed", "UISucess"), s);
+    // Next: the window closes and chapter 2 is built on the cleared board.
+    const int64_t closed = FrameOfWindow(r, "window closed", "UISucess");
+    EXPECT_GT(closed, s);
+    auto loaded = r.Named("chapter loaded");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[1]["chapter"], 2);
+    EXPECT_GT(loaded[1]["frame"].get<int64_t>(), s + 45);
+    EXPECT_TRUE(WindowEvents(r, "window opened", "UIGameEnd").empty());
+    auto stopped = r.Named("stopped");
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0]["chapter"], 2);
+    EXPECT_EQ(stopped[0]["result"], "playing");
+    EXPECT_TRUE(fs::exists(shots / "success.png"));
+    std::cout << "screenshot: " << (shots / "success.png") << "\n";
+}
+
+// Next after the last chapter opens the end-of-game window; its home button opens a home scene
+// built without a server session, whose chapter buttons play on.
+TEST(WindowFlow, NextOnTheLastChapterEndsTheGameAndHomeNeedsNoServer) {
+    const int last = ShippedChapters();
+    ASSERT_GT(last, 0);
+    RunDir dir;
+    const fs::path shots = ShotDir();
+    GameRun probe = RunGame(dir, Play(last, Script(dir, SolutionOf(last), ""), 1600));
+    const int64_t s = FrameOfWindow(probe, "window shown", "UISucess");
+    ASSERT_GT(s, 0) << probe.Describe();
+
+    // The home opens on the selected chapter's page; its first button is a chapter before it.
+    const int firstOfPage = (last - 1) / kPageChapters * kPageChapters + 1;
+    std::string more = Click(static_cast<int>(s + 45), kSucessNext) + std::to_string(s + 125) + " screenshot " +
+                       (shots / "game_end.png").string() + "\n" + Click(static_cast<int>(s + 130), kEndHome) +
+                       Click(static_cast<int>(s + 260), kHomeFirstButton);
+    GameRun r = RunGame(dir, Play(last, Script(dir, SolutionOf(last), more), static_cast<int>(s + 330)), true);
+    SCOPED_TRACE(r.Describe());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(r.Has("error"));
     EXPECT_GT(FrameOfWindow(r, "window shown", "UIGameEnd"), FrameOfWindow(r, "window closed", "UISucess"));
     EXPECT_TRUE(r.Has("to home"));
+    auto home = r.Named("home shown");
+    ASSERT_EQ(home.size(), 1u) << "the home scene does not wait for a server";
+    EXPECT_EQ(home[0]["cur"], last + 1) << "the chapters this run has opened: all";
+    auto loaded = r.Named("chapter loaded");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[1]["chapter"], firstOfPage) << "a chapter button of the home plays it";
     auto scenes = r.Named("scene loaded");
-    ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.back()["scene"], "GameMain");
-    EXPECT_GE(scenes.back()["frame"].get<int64_t>(), r.FrameOf("to home")) << "at the end of the frame";
-    EXPECT_TRUE(fs::exists(shots / "success.png"));
+    ASSERT_EQ(scenes.size(), 3u);
+    EXPECT_EQ(scenes[1]["scene"], "GameMain");
+    EXPECT_EQ(scenes[2]["scene"], "GameScene");
     EXPECT_TRUE(fs::exists(shots / "game_end.png"));
-    std::cout << "screenshots: " << (shots / "success.png") << " " << (shots / "game_end.png") << "\n";
+    std::cout << "screenshot: " << (shots / "game_end.png") << "\n";
+}
+
+// A chapter file plays as the chapter of its id: next plays the content's chapter after it, and
+// back from the home scene the file, not the content's chapter, is played for that id.
+TEST(WindowFlow, AChapterFileStandsForItsChapterThroughNextAndHome) {
+    constexpr int kId = 3;
+    RunDir dir;
+    std::ifstream in(ChapterFile(kId));
+    nlohmann::json cfg = nlohmann::json::parse(in);
+    // One more piece than the content's record: a hint picture off the ball's way.
+    cfg["dataSet"].push_back({{"nType", 12}, {"szName", "devHint"}, {"fXPos", 4}, {"fYPos", 8}});
+    const fs::path file = dir.path() / "tried.asset";
+    std::ofstream(file) << cfg.dump();
+    auto play = [&](const fs::path& script, int frames) {
+        return "--chapter-file " + file.string() + " --input " + script.string() + " --frames " +
+               std::to_string(frames);
+    };
+    GameRun content = RunGame(dir, "--play-chapter " + std::to_string(kId) + " --frames 60");
+    ASSERT_TRUE(content.Has("chapter loaded")) << content.Describe();
+    const int contentObjects = content.Named("chapter loaded")[0]["objects"];
+    GameRun probe = RunGame(dir, play(Script(dir, SolutionOf(kId), ""), 1200));
+    const int64_t s = FrameOfWindow(probe, "window shown", "UISucess");
+    ASSERT_GT(s, 0) << probe.Describe();
+
+    std::string more = Click(static_cast<int>(s + 45), kSucessNext) + std::to_string(s + 120) + " key escape\n" +
+                       Click(static_cast<int>(s + 170), kPauseHome) +
+                       Click(static_cast<int>(s + 300), kHomeThirdButton);
+    GameRun r = RunGame(dir, play(Script(dir, SolutionOf(kId), more), static_cast<int>(s + 360)));
+    SCOPED_TRACE(r.Describe());
+    EXPECT_FALSE(r.Has("error"));
+    auto loaded = r.Named("chapter loaded");
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0]["chapter"], kId);
+    EXPECT_EQ(loaded[0]["objects"], contentObjects + 1) << "the file's record";
+    EXPECT_EQ(loaded[1]["chapter"], kId + 1) << "next: the content's following chapter";
+    auto home = r.Named("home shown");
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(home[0]["cur"], kId + 1);
+    EXPECT_EQ(loaded[2]["chapter"], kId);
+    EXPECT_EQ(loaded[2]["objects"], contentObjects + 1) << "the file again, after the home read the content";
 }
 
 // A lost chapter: the fail window; restart pressed while it still fades in closes it and builds
@@ -188,13 +270,6 @@ TEST(WindowFlow, PauseByEscapeContinueAndRestartByKey) {
 namespace playtest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// X, GL and D-Bus keep allocations to the end of the process; address checks stay on.
-constexpr const char* kWindowAsan = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
-#else
-constexpr const char* kWindowAsan = "";
-#endif
-
 // The game in a real window on a virtual X server of 1280 × 720: the window opens portrait and
 // inside the screen, the buttons work, a landscape resize is taken, F11 goes fullscreen, and the
 // next start opens at the size it was left at, made portrait again.
@@ -210,23 +285,10 @@ TEST(RealWindow, OpensInsideTheScreenClicksThroughAndRemembersItsSize) {
                       << "220 key f11\n";
     auto run = [&](int frames, const fs::path& script) {
         const fs::path events = dir.path() / "events.jsonl";
-        std::string cmd = "xvfb-run -a -n " + std::to_string(200 + getpid() % 5000) +
-                          " -s '-screen 0 1280x720x24' env SDL_VIDEODRIVER=x11 " + kWindowAsan + BP_GAME_EXE +
-                          " --data-dir " + (dir.path() / "data").string() + " --events " + events.string() +
-                          " --play-chapter 1 --frames " + std::to_string(frames) +
-                          (script.empty() ? "" : " --input " + script.string()) + " 2>&1";
-        GameRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), p))
-            r.output.append(buf.data(), n);
-        int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::string problems;
-        r.events = ReadEvents(events, problems);
-        r.output += problems;
-        return r;
+        return RunUnderXvfb(std::string(BP_GAME_EXE) + " --data-dir " + (dir.path() / "data").string() +
+                                " --events " + events.string() + " --play-chapter 1 --frames " +
+                                std::to_string(frames) + (script.empty() ? "" : " --input " + script.string()),
+                            events);
     };
     GameRun first = run(240, in);
     SCOPED_TRACE(first.Describe());

@@ -6,6 +6,8 @@
 #include "server/lib/PassInfo.h"
 
 namespace {
+constexpr auto kMaxIdle = std::chrono::milliseconds(500);
+
 std::string Escape(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -45,8 +47,12 @@ bool SimPlayer::Request(const std::string& path, std::string& body, int& status,
     if (!cookie_.empty()) headers.emplace("Cookie", cookie_);
     Server& s = servers_[current_];
     auto start = std::chrono::steady_clock::now();
+    // gamesvr closes a keep-alive connection idle for a second, and this client cannot tell
+    // before it sends: a request sent on such a socket fails
+    if (start - s.lastUsed > kMaxIdle) s.http->stop();
     auto res = s.http->Get(s.prefix + path, headers);
     auto done = std::chrono::steady_clock::now();
+    s.lastUsed = done;
     if (timed) {
         stats_.latencyMs.push_back(std::chrono::duration<double, std::milli>(done - start).count());
         stats_.doneAt.push_back(done);
@@ -137,12 +143,7 @@ std::size_t SimPlayer::NextUp(std::size_t from) const {
 }
 
 bool SimPlayer::LogOn() {
-    bool ok = Login() && Init(current_);
-    // the other players may take longer than the server keeps an idle connection: without this
-    // the first request would go out on a socket the server has closed
-    for (Server& s : servers_)
-        s.http->stop();
-    return ok;
+    return Login() && Init(current_);
 }
 
 void SimPlayer::Run(double rate, std::chrono::steady_clock::time_point deadline) {

@@ -35,6 +35,7 @@ private:
     struct Server {
         std::unique_ptr<httplib::Client> http;
         std::string prefix; // path of the base URL, ending in "/"
+        std::chrono::steady_clock::time_point lastUsed;
     };
     bool Request(const std::string& path, std::string& body, int& status, bool timed = true);
     bool Login();
