@@ -153,6 +153,13 @@ inline const Solution kSolutions[] = {
     {21, 700},
     {22, 600},
     {23, 700},
+    {24, 450},
+    {25, 600},
+    {26, 520},
+    {27, 760},
+    {28, 700},
+    {29, 620},
+    {30, 900},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }
