@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlitPicture.h"
 #include "engine/render/SurfaceBlend.h"
 #include "engine/render/Texture.h"
 
@@ -134,7 +135,7 @@ bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, cons
     // Only a tinted or fading picture: SDL's own blit of an untinted one is as fast, and its
     // modulated one goes pixel by pixel through generic code (a fading window costs 5 times more).
     const uint32_t packed = PackColor(color);
-    if (packed == 0xffffffffu || !texture.surface()) return false;
+    if (packed == 0xffffffffu) return false;
     constexpr float kEps = 1e-3f;
     auto same = [](float a, float b) { return std::abs(a - b) < kEps; };
     const bool upright = same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[3].x) &&
@@ -146,11 +147,13 @@ bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, cons
                                 static_cast<int>(std::round(source.x + source.w)),
                                 static_cast<int>(std::round(source.y + source.h))};
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return true;
+    const BlitPicture* picture = texture.blitPicture();
+    if (!picture) return false;
     Flush();
     SDL_RenderFlush(sdl_);
     SDL_Color sc;
     std::memcpy(&sc, &packed, sizeof sc);
-    if (!SurfaceBlend::Blit(direct_, box, ClipBox(), texture.surface(), src, {sc.r, sc.g, sc.b, sc.a})) return false;
+    if (!SurfaceBlend::Blit(direct_, box, ClipBox(), *picture, src, {sc.r, sc.g, sc.b, sc.a})) return false;
     ++batches_;
     triangles_ += 2;
     return true;

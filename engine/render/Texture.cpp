@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlitPicture.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -126,7 +127,17 @@ SDL_Texture* Texture::GpuTexture(Renderer& renderer) const {
     return tex;
 }
 
+const BlitPicture* Texture::blitPicture() const {
+    if (!blit_ && !blitFailed_ && surface_) {
+        blit_ = BlitPicture::FromSurface(surface_);
+        blitFailed_ = !blit_;
+    }
+    return blit_.get();
+}
+
 void Texture::ReleaseGpu() const {
+    blit_.reset();
+    blitFailed_ = false;
     for (auto& copy : gpu_)
         if (Renderer::IsAlive(copy.rendererId)) SDL_DestroyTexture(copy.texture);
     gpu_.clear();

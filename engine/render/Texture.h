@@ -13,6 +13,7 @@ struct SDL_Texture;
 
 namespace engine {
 
+class BlitPicture;
 class Renderer;
 
 // A picture in memory (RGBA, 8 bits a channel). The pixels stay on the CPU side; each Renderer
@@ -48,7 +49,10 @@ public:
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
     SDL_Texture* GpuTexture(Renderer& renderer) const;
-    // Frees every GPU copy; the next draw uploads again (after the pixels were changed).
+    // The copy for blended drawing into the software target, made on first use; null when the
+    // conversion failed (logged once).
+    const BlitPicture* blitPicture() const;
+    // Frees every GPU and blit copy; the next draw makes them again (after the pixels were changed).
     void ReleaseGpu() const;
 
 private:
@@ -59,6 +63,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     mutable std::vector<GpuCopy> gpu_; // a cache: drawing a texture does not change it
     mutable bool uploadFailed_ = false;
+    mutable std::unique_ptr<BlitPicture> blit_;
+    mutable bool blitFailed_ = false;
 };
 
 } // namespace engine

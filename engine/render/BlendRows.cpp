@@ -1,0 +1,174 @@
+#include "engine/render/BlendRows.h"
+
+#include <initializer_list>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define BP_BLEND_X86 1
+#endif
+
+namespace engine {
+namespace {
+// x / 255 for x in 0..65025, exactly.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+// The same for the two 16-bit lanes of x at once (each lane 0..65025).
+inline uint32_t Div255Lanes(uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu; }
+// Every channel of an ARGB pixel times k / 255.
+inline uint32_t ScaleArgb(uint32_t v, uint32_t k) {
+    return Div255Lanes((v & 0x00ff00ffu) * k) | Div255Lanes(((v >> 8) & 0x00ff00ffu) * k) << 8;
+}
+
+void FillPlain(uint32_t* __restrict d, int n, uint32_t inva, uint32_t add) {
+    for (int i = 0; i < n; ++i)
+        d[i] = ScaleArgb(d[i], inva) + add;
+}
+
+void BlendPlain(uint32_t* __restrict d, const uint32_t* __restrict s, int n, BlendRows::Mod m) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t v = s[i];
+        const uint32_t sa = Div255((v >> 24) * m.a);
+        v = Div255((v & 0xffu) * m.b) | Div255(((v >> 8) & 0xffu) * m.g) << 8 | Div255(((v >> 16) & 0xffu) * m.r) << 16;
+        d[i] = ((ScaleArgb(v, sa) & 0x00ffffffu) | sa << 24) + ScaleArgb(d[i], 255 - sa);
+    }
+}
+
+#ifdef BP_BLEND_X86
+// Both widths share one body: V is the vector type, the lambdas its operations. Pixels are
+// widened to 16-bit lanes, where x·y/255 is mulhi(x·y, 0x8081) >> 7 (exact for x·y ≤ 65025).
+#define BP_DIV255(W, x) W##_srli_epi16(W##_mulhi_epu16((x), W##_set1_epi16(static_cast<short>(0x8081))), 7)
+#define BP_SCALE(W, x, k) BP_DIV255(W, W##_mullo_epi16((x), (k)))
+
+// Two pixels' lanes, each in the order b, g, r, a.
+inline __m128i Sse2Lanes(int b, int g, int r, int a) {
+    return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
+                         static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+}
+
+void FillSse2(uint32_t* __restrict d, int n, uint32_t inva, uint32_t add) {
+    const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(static_cast<short>(inva));
+    const __m128i plus = _mm_set1_epi32(static_cast<int>(add));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = BP_SCALE(_mm, _mm_unpacklo_epi8(v, zero), k);
+        const __m128i hi = BP_SCALE(_mm, _mm_unpackhi_epi8(v, zero), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), plus));
+    }
+    FillPlain(d + i, n - i, inva, add);
+}
+
+// Two pixels in 16-bit lanes: modulated, premultiplied, over two of the row.
+inline __m128i BlendSse2Half(__m128i s, __m128i d, __m128i mod, __m128i alphaLanes, __m128i full) {
+    s = BP_SCALE(_mm, s, mod);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+    // The alpha lane keeps a itself: a·255/255.
+    const __m128i p = BP_SCALE(_mm, s, _mm_max_epi16(a, alphaLanes));
+    return _mm_add_epi16(p, BP_SCALE(_mm, d, _mm_sub_epi16(full, a)));
+}
+
+void BlendSse2(uint32_t* __restrict d, const uint32_t* __restrict s, int n, BlendRows::Mod m) {
+    const __m128i zero = _mm_setzero_si128(), mod = Sse2Lanes(m.b, m.g, m.r, m.a);
+    const __m128i alphaLanes = Sse2Lanes(0, 0, 0, 255), full = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = BlendSse2Half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mod, alphaLanes, full);
+        const __m128i hi = BlendSse2Half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mod, alphaLanes, full);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+    BlendPlain(d + i, s + i, n - i, m);
+}
+
+#define BP_AVX2 __attribute__((target("avx2")))
+
+BP_AVX2 inline __m256i Avx2Lanes(int b, int g, int r, int a) {
+    return _mm256_broadcastsi128_si256(Sse2Lanes(b, g, r, a));
+}
+
+BP_AVX2 void FillAvx2(uint32_t* __restrict d, int n, uint32_t inva, uint32_t add) {
+    const __m256i zero = _mm256_setzero_si256(), k = _mm256_set1_epi16(static_cast<short>(inva));
+    const __m256i plus = _mm256_set1_epi32(static_cast<int>(add));
+    int i = 0;
+    // Unpacking and packing work within each 128-bit half, so the pixels keep their order.
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i lo = BP_SCALE(_mm256, _mm256_unpacklo_epi8(v, zero), k);
+        const __m256i hi = BP_SCALE(_mm256, _mm256_unpackhi_epi8(v, zero), k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_add_epi8(_mm256_packus_epi16(lo, hi), plus));
+    }
+    FillSse2(d + i, n - i, inva, add);
+}
+
+BP_AVX2 inline __m256i BlendAvx2Half(__m256i s, __m256i d, __m256i mod, __m256i alphaLanes, __m256i full) {
+    s = BP_SCALE(_mm256, s, mod);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    const __m256i p = BP_SCALE(_mm256, s, _mm256_max_epi16(a, alphaLanes));
+    return _mm256_add_epi16(p, BP_SCALE(_mm256, d, _mm256_sub_epi16(full, a)));
+}
+
+BP_AVX2 void BlendAvx2(uint32_t* __restrict d, const uint32_t* __restrict s, int n, BlendRows::Mod m) {
+    const __m256i zero = _mm256_setzero_si256(), mod = Avx2Lanes(m.b, m.g, m.r, m.a);
+    const __m256i alphaLanes = Avx2Lanes(0, 0, 0, 255), full = _mm256_set1_epi16(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i lo =
+            BlendAvx2Half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), mod, alphaLanes, full);
+        const __m256i hi =
+            BlendAvx2Half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), mod, alphaLanes, full);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    BlendSse2(d + i, s + i, n - i, m);
+}
+#endif
+
+struct Kernels {
+    BlendRows::Kernel kind;
+    void (*fill)(uint32_t*, int, uint32_t, uint32_t);
+    void (*blend)(uint32_t*, const uint32_t*, int, BlendRows::Mod);
+};
+
+Kernels Make(BlendRows::Kernel k) {
+    switch (k) {
+#ifdef BP_BLEND_X86
+    case BlendRows::Kernel::Avx2: return {k, FillAvx2, BlendAvx2};
+    case BlendRows::Kernel::Sse2: return {k, FillSse2, BlendSse2};
+#endif
+    default: return {BlendRows::Kernel::Plain, FillPlain, BlendPlain};
+    }
+}
+
+Kernels& Current() {
+    static Kernels k = Make(BlendRows::Best());
+    return k;
+}
+} // namespace
+
+bool BlendRows::Runs(Kernel k) {
+#ifdef BP_BLEND_X86
+    if (k == Kernel::Avx2) return __builtin_cpu_supports("avx2");
+    return true; // SSE2 belongs to every x86-64
+#else
+    return k == Kernel::Plain;
+#endif
+}
+
+BlendRows::Kernel BlendRows::Best() {
+    for (Kernel k : {Kernel::Avx2, Kernel::Sse2})
+        if (Runs(k)) return k;
+    return Kernel::Plain;
+}
+
+void BlendRows::Use(Kernel k) {
+    if (Runs(k)) Current() = Make(k);
+}
+
+BlendRows::Kernel BlendRows::InUse() { return Current().kind; }
+
+void BlendRows::Fill(uint32_t* d, int n, uint32_t inva, uint32_t add) { Current().fill(d, n, inva, add); }
+
+void BlendRows::Blend(uint32_t* d, const uint32_t* s, int n, Mod mod) { Current().blend(d, s, n, mod); }
+
+} // namespace engine
