@@ -24,6 +24,9 @@ public:
     static void Fill(uint32_t* d, int n, uint32_t inva, uint32_t add);
     // `s` (ARGB, straight alpha) times `mod`, premultiplied by its alpha a, then d = s + d·(255−a)/255.
     static void Blend(uint32_t* d, const uint32_t* s, int n, Mod mod);
+    // `s` (ARGB, premultiplied) at opacity k/255 over the row: s' = s·k/255 in every channel,
+    // then d = s' + d·(255−a')/255.
+    static void BlendPremultiplied(uint32_t* d, const uint32_t* s, int n, uint32_t k);
 };
 
 } // namespace engine

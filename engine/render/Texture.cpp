@@ -13,12 +13,14 @@ namespace engine {
 
 namespace {
 
+uint64_t g_nextPixelsId = 1;
+
 // Every picture is kept in one byte order so that pixel reads and GPU uploads need no guessing.
 SDL_Surface* ToRgba(SDL_Surface* s) { return SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0); }
 
 } // namespace
 
-Texture::Texture() { setKey("texture#" + std::to_string(instanceId())); }
+Texture::Texture() : pixelsId_(g_nextPixelsId++) { setKey("texture#" + std::to_string(instanceId())); }
 
 Texture::~Texture() {
     ReleaseGpu();
@@ -136,6 +138,7 @@ const BlitPicture* Texture::blitPicture() const {
 }
 
 void Texture::ReleaseGpu() const {
+    pixelsId_ = g_nextPixelsId++;
     blit_.reset();
     blitFailed_ = false;
     for (auto& copy : gpu_)

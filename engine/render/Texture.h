@@ -49,6 +49,9 @@ public:
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
     SDL_Texture* GpuTexture(Renderer& renderer) const;
+    // Unique to these pixels: no other texture has it, and it changes with ReleaseGpu.
+    uint64_t pixelsId() const { return pixelsId_; }
+
     // The copy for blended drawing into the software target, made on first use; null when the
     // conversion failed (logged once).
     const BlitPicture* blitPicture() const;
@@ -63,6 +66,7 @@ private:
     SDL_Surface* surface_ = nullptr;
     mutable std::vector<GpuCopy> gpu_; // a cache: drawing a texture does not change it
     mutable bool uploadFailed_ = false;
+    mutable uint64_t pixelsId_;
     mutable std::unique_ptr<BlitPicture> blit_;
     mutable bool blitFailed_ = false;
 };

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -141,7 +142,7 @@ TEST(SurfaceBlend, StretchedAndClippedPictureStaysInsideBoth) {
 TEST(BlendRows, EveryKernelDrawsAsThePlainOne) {
     const BlendRows::Kernel best = BlendRows::InUse();
     std::mt19937 rng(7);
-    std::vector<uint32_t> src(64), back(64);
+    std::vector<uint32_t> src(64), back(64), premultiplied(64);
     for (uint32_t& v : src)
         v = rng();
     for (uint32_t& v : back)
@@ -149,14 +150,25 @@ TEST(BlendRows, EveryKernelDrawsAsThePlainOne) {
     src[5] &= 0x00ffffffu; // fully transparent pixels among the others
     src[6] |= 0xff000000u; // and opaque ones
     src[11] = 0;
+    for (size_t i = 0; i < src.size(); ++i) { // no colour above its alpha
+        const uint32_t a = src[i] >> 24;
+        premultiplied[i] = src[i] & 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            premultiplied[i] |= std::min((src[i] >> shift) & 0xffu, a) << shift;
+    }
     const BlendRows::Mod mods[] = {{255, 255, 255, 255}, {255, 255, 255, 0},  {255, 255, 255, 1},
                                    {40, 200, 255, 128}, {0, 0, 0, 255},       {255, 255, 255, 254}};
-    const uint32_t fills[][2] = {{255, 0}, {0, 0xffc08040u}, {102, 0x99101820u}, {254, 0x01000000u}};
-    auto run = [&](BlendRows::Kernel k, int start, int n, const BlendRows::Mod* mod, const uint32_t* fill) {
+    const uint32_t fills[][2] = {{255, 0}, {0, 0xffc08040u}, {102, 0x99101820u}, {254, 0x01000000u}, {1, 0xfe000000u}};
+    const uint32_t opacities[] = {0, 1, 128, 254, 255};
+    enum class Op { Fill, Blend, Premultiplied };
+    auto run = [&](BlendRows::Kernel k, Op op, int start, int n, uint32_t a, uint32_t b, BlendRows::Mod m) {
         BlendRows::Use(k);
         std::vector<uint32_t> d = back;
-        if (mod) BlendRows::Blend(d.data() + start, src.data() + start, n, *mod);
-        else BlendRows::Fill(d.data() + start, n, fill[0], fill[1]);
+        switch (op) {
+        case Op::Fill: BlendRows::Fill(d.data() + start, n, a, b); break;
+        case Op::Blend: BlendRows::Blend(d.data() + start, src.data() + start, n, m); break;
+        case Op::Premultiplied: BlendRows::BlendPremultiplied(d.data() + start, premultiplied.data() + start, n, a); break;
+        }
         return d;
     };
     int compared = 0;
@@ -165,12 +177,17 @@ TEST(BlendRows, EveryKernelDrawsAsThePlainOne) {
         for (int n : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 50})
             for (int start : {0, 1, 3}) {
                 SCOPED_TRACE(::testing::Message() << "kernel " << int(k) << " n " << n << " from " << start);
+                const auto plain = BlendRows::Kernel::Plain;
                 for (const BlendRows::Mod& m : mods)
-                    EXPECT_EQ(run(k, start, n, &m, nullptr), run(BlendRows::Kernel::Plain, start, n, &m, nullptr))
+                    EXPECT_EQ(run(k, Op::Blend, start, n, 0, 0, m), run(plain, Op::Blend, start, n, 0, 0, m))
                         << int(m.b) << "," << int(m.g) << "," << int(m.r) << "," << int(m.a);
                 for (const auto& f : fills)
-                    EXPECT_EQ(run(k, start, n, nullptr, f), run(BlendRows::Kernel::Plain, start, n, nullptr, f))
+                    EXPECT_EQ(run(k, Op::Fill, start, n, f[0], f[1], {}), run(plain, Op::Fill, start, n, f[0], f[1], {}))
                         << f[0];
+                for (uint32_t o : opacities)
+                    EXPECT_EQ(run(k, Op::Premultiplied, start, n, o, 0, {}),
+                              run(plain, Op::Premultiplied, start, n, o, 0, {}))
+                        << o;
                 ++compared;
             }
     }
