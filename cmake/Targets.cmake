@@ -15,6 +15,16 @@ set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-
 # Off by default: GCC 12 fails now and then while writing a precompiled header on a loaded
 # machine ("PCH allocation failure", internal compiler errors), and ccache already spares the cost.
 option(BP_PCH "Precompile the heavy third-party headers once per target" OFF)
+# LLVM's linker links the large sanitizer executables in a fraction of the time of GNU ld.
+option(BP_LLD "Link with lld where the compiler can" ON)
+if(BP_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld BP_HAVE_LLD)
+  if(BP_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # A clean build spends most of its time parsing the same standard, JSON and GoogleTest headers in
 # every file: one translation unit per batch of a folder's sources parses them once per batch.
 option(BP_UNITY "Compile each folder's sources in batches (unity build)" ON)
