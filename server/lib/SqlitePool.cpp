@@ -9,8 +9,10 @@ namespace gamesvr {
 namespace {
 // How long a waiting write watches for its answer before it sleeps: about one group's commit. A
 // sleeper is woken only once a CPU is free for it, and on a busy machine that costs more than the
-// commit; a watcher sees its answer, or its turn to lead, at once.
+// commit; a watcher sees its answer, or its turn to lead, at once. Only a few watch: many would
+// take the CPUs the leader needs.
 constexpr auto kWatch = std::chrono::microseconds(100);
+constexpr int kMaxWatchers = 2;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,8 +23,9 @@ void CpuRelax() {
 }
 } // namespace
 
-// A write waiting in its asker's frame. Written under queueMutex_; the flags are also watched
-// without it.
+// A write waiting for its group's commit. Written under queueMutex_; the flags are also watched
+// without it. Shared: the leader wakes its asker after letting go of the lock, and the asker may
+// have seen its answer and left by then.
 struct SqlitePool::Pending {
     const Job& job;
     std::condition_variable wake;
@@ -138,24 +141,24 @@ bool SqlitePool::Read(const Job& job) {
 }
 
 bool SqlitePool::Write(const Job& job) {
-    Pending own(job);
+    auto own = std::make_shared<Pending>(job);
     std::unique_lock lock(queueMutex_);
     if (!accepting_) return NotOpen();
-    queue_.push_back(&own);
+    queue_.push_back(own);
     if (leading_) {
         lock.unlock();
-        own.Watch();
-        // under the lock even when settled: the leader may still be waking this Pending
+        if (watchers_.fetch_add(1, std::memory_order_relaxed) < kMaxWatchers) own->Watch();
+        watchers_.fetch_sub(1, std::memory_order_relaxed);
         lock.lock();
-        own.wake.wait(lock, [&own] { return own.Settled(); });
-        if (own.done) return own.result;
+        own->wake.wait(lock, [&own] { return own->Settled(); });
+        if (own->done) return own->result;
     }
-    return Lead(lock, own);
+    return Lead(lock, *own);
 }
 
 bool SqlitePool::Lead(std::unique_lock<std::mutex>& lock, Pending& own) {
     leading_ = true;
-    std::vector<Pending*> batch;
+    std::vector<std::shared_ptr<Pending>> batch;
     batch.swap(queue_);
     lock.unlock();
     std::vector<bool> results;
@@ -171,19 +174,18 @@ bool SqlitePool::Lead(std::unique_lock<std::mutex>& lock, Pending& own) {
     }
     bool ownResult = false;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (batch[i] == &own) {
-            ownResult = results[i];
-            continue;
-        }
+        if (batch[i].get() == &own) ownResult = results[i];
         batch[i]->result = results[i];
         batch[i]->done = true;
-        // under the lock: the asker cannot leave (and free its Pending) before the call returns
-        batch[i]->wake.notify_one();
     }
+    lock.unlock();
+    // after the lock: the next leader needs it, and each wake-up is a system call
+    for (auto& pending : batch)
+        if (pending.get() != &own) pending->wake.notify_one();
     return ownResult;
 }
 
-void SqlitePool::RunBatch(const std::vector<Pending*>& batch, std::vector<bool>& results) {
+void SqlitePool::RunBatch(const std::vector<std::shared_ptr<Pending>>& batch, std::vector<bool>& results) {
     // Each write in a savepoint of its own, so that one that fails is undone alone; a write alone
     // has the transaction for that. None is answered before the commit.
     results.assign(batch.size(), false);

@@ -7,6 +7,7 @@
 // as only one leader at a time writes, no two threads hand SQLite's write lock to one another (its
 // busy handler sleeps whole milliseconds) and the writer's page cache stays valid. In WAL mode the
 // readers run side by side with the writer, each lent to one request thread at a time.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -42,7 +43,7 @@ public:
 private:
     struct Pending;
     bool Lead(std::unique_lock<std::mutex>& lock, Pending& own);
-    void RunBatch(const std::vector<Pending*>& batch, std::vector<bool>& results);
+    void RunBatch(const std::vector<std::shared_ptr<Pending>>& batch, std::vector<bool>& results);
     bool RunJob(SqliteConnection& c, const Job& job);
     SqliteConnection* Borrow();
     void GiveBack(SqliteConnection* connection);
@@ -54,9 +55,10 @@ private:
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex queueMutex_;
     std::condition_variable idle_; // no leader and nothing queued: Close may go on
-    std::vector<Pending*> queue_;  // writes waiting for the next group
+    std::vector<std::shared_ptr<Pending>> queue_; // writes waiting for the next group
     bool leading_ = false;         // a thread is running a group on the writer
     bool accepting_ = false;       // Write takes jobs
+    std::atomic<int> watchers_{0}; // waiting writes that watch rather than sleep
 
     std::mutex readersMutex_;
     std::condition_variable returned_;
