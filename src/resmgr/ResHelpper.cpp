@@ -156,8 +156,9 @@ bool ResHelpper::ParseVerLine(const std::string& line, VerInfo& out) {
     return true;
 }
 
-bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out) {
+bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out, int* nRejected) {
     out = VerFileData{};
+    if (nRejected) *nRejected = 0;
     std::vector<std::string> lines = SplitLines(text);
     std::string version;
     if (lines.empty() || !ReadVersionLine(lines[0], version)) {
@@ -171,7 +172,10 @@ bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out) {
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         VerInfo info;
-        if (!ParseVerLine(lines[i], info)) continue;
+        if (!ParseVerLine(lines[i], info)) {
+            if (nRejected) ++*nRejected;
+            continue;
+        }
         data.Add(std::move(info));
     }
     out = std::move(data);

@@ -255,7 +255,7 @@ TEST_F(UpdateTest, AnInterruptedDownloadLeavesNothingThatCountsAsCurrent) {
     }
 }
 
-TEST_F(UpdateTest, BadVersionFilesLogAndStopOrSkip) {
+TEST_F(UpdateTest, BadVersionFilesLogAndStop) {
     struct Case {
         const char* what;
         std::function<void(UpdateTest&)> arrange;
@@ -276,13 +276,13 @@ TEST_F(UpdateTest, BadVersionFilesLogAndStopOrSkip) {
          false, "svr Version File error"},
         {"server unreachable", [](UpdateTest& t) { fs::remove_all(t.dirs.svr); }, false,
          "/res/VersionFile.txt"},
-        {"a non-number where the kind belongs",
+        {"a non-number where the kind belongs (the damaged list is not acted on)",
          [](UpdateTest& t) {
              t.Serve(t.base);
              std::string text = ReadText(t.dirs.svr / "VersionFile.txt") + "x|ball|abc|def|12|0\n";
              WriteFile(t.dirs.svr / "VersionFile.txt", Bytes(text));
          },
-         true, "x|ball|abc|def|12|0"},
+         false, "x|ball|abc|def|12|0"},
         {"a packaged version file that cannot be read",
          [](UpdateTest& t) {
              t.Serve(t.base);
