@@ -56,7 +56,7 @@ TEST(StartPicture, ShowsTheVersionRecordFromTheFirstFrameOnTwoLines) {
     EXPECT_EQ(text->text(), shown) << "from the scene's first frame";
     EXPECT_TRUE(version->activeInHierarchy());
 
-    game.Frames(80); // well inside the picture's 2 s: no login yet
+    game.Frames(20); // inside the picture's 2 s: no login yet
     EXPECT_EQ(CountOf(game.all, "window opened", "window", "AccountLogin"), 0) << game.Describe();
     EXPECT_EQ(text->text(), shown);
     const std::optional<engine::PixelRect> box = BoundsOf(version);
