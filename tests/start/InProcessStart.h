@@ -11,6 +11,10 @@
 namespace starttest {
 using playtest::GameProcess;
 
+// Frames a run may take to see a server's answer. The virtual clock does not wait for the
+// server's threads, so the bound is generous: it only ends a run that has gone wrong.
+constexpr int kAnswerFrames = 6000;
+
 inline int CountOf(const std::vector<nlohmann::json>& events, const std::string& name,
                    const std::string& key = "", const nlohmann::json& value = nullptr) {
     int n = 0;

@@ -54,7 +54,7 @@ void ExpectNothingToSend() {
 std::optional<nlohmann::json> StartToHome(GameProcess& game) {
     EXPECT_TRUE(game.Await("login result", 300, "code", 0)) << game.Describe();
     ExpectNothingToSend();
-    std::optional<nlohmann::json> home = game.Await("home shown", 900);
+    std::optional<nlohmann::json> home = game.Await("home shown", kAnswerFrames);
     EXPECT_TRUE(home) << game.Describe();
     EXPECT_EQ(CountOf(game.all, "login result", "code", 0), 1) << game.Describe();
     EXPECT_EQ(CountOf(game.all, "window opened", "window", "AccountLogin"), 0) << "no account login";
@@ -72,7 +72,7 @@ TEST_F(NoLoginStart, TheEmbeddedServerKeepsTheDevicesPlayerAndItsProgressAcrossR
         gd->SetSelChID(1);
         bool passed = false;
         gd->PassChapter({}, 2, [&] { passed = true; });
-        ASSERT_TRUE(game.Until([&] { return passed; }, 600)) << game.Describe();
+        ASSERT_TRUE(game.Until([&] { return passed; }, kAnswerFrames)) << game.Describe();
     }
     EXPECT_FALSE(fs::exists(data / "account")) << "the account layer was never asked";
     const std::string jar = playtest::ReadFile(data / "cookies.txt");
@@ -96,7 +96,7 @@ TEST_F(NoLoginStart, AServerThatWantsAnAccountRefusesWithTheServerError) {
     GameProcess game(data, Events(), engine::RenderSystem::Mode::None, {server->BaseUrl(), ""});
     ASSERT_TRUE(game.Await("login result", 300, "code", 0)) << game.Describe();
     ExpectNothingToSend();
-    std::optional<nlohmann::json> dialog = game.Await("dialog shown", 900);
+    std::optional<nlohmann::json> dialog = game.Await("dialog shown", kAnswerFrames);
     ASSERT_TRUE(dialog) << game.Describe();
     EXPECT_EQ((*dialog)["text"], "连接服务器错误!!");
     EXPECT_EQ((*dialog)["btnType"], 2) << "close only";

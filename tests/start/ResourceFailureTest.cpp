@@ -42,7 +42,7 @@ struct ResourceFailure : ::testing::Test {
                         {game->BaseUrl(), ""});
         for (const Damaged& d : expected) {
             SCOPED_TRACE(d.what);
-            std::optional<nlohmann::json> dialog = run.Await("dialog shown", 900);
+            std::optional<nlohmann::json> dialog = run.Await("dialog shown", kAnswerFrames);
             if (!dialog) {
                 ADD_FAILURE() << "no dialog\n" << run.Describe();
                 return false;
@@ -58,7 +58,7 @@ struct ResourceFailure : ::testing::Test {
                 return false;
             }
         }
-        std::optional<nlohmann::json> home = run.Await("home shown", 900);
+        std::optional<nlohmann::json> home = run.Await("home shown", kAnswerFrames);
         EXPECT_EQ(CountOf(run.all, "dialog shown"), static_cast<int>(expected.size())) << run.Describe();
         EXPECT_EQ(CountOf(run.all, "hand over", "scene", "GameMain"), 1) << run.Describe();
         EXPECT_EQ(CountOf(run.all, "login result"), 1) << "a retry runs the update, not the login";
