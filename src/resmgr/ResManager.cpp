@@ -414,7 +414,7 @@ void ResManager::ReadMappingFile(std::function<void()> onDone) {
         MappingTables read;
         if (ResHelpper::ParseMappingFile(web.text(), read) == 0) {
             engine::Log::Error("the name-mapping file names no resource: " + url + ":ReadMappingFile");
-            Stopped("no resource named:ReadMappingFile");
+            Stopped("the name-mapping file names no resource:ReadMappingFile");
             return;
         }
         *_arrABMappingInfo = std::move(read);

@@ -110,6 +110,8 @@ TEST_F(ResourceFailure, DamagedAndHostileVersionFilesEachOfferARetryUntilTheServ
         {"wrong types", versionLine + "2|main|0d4c8b2a|c2a4e6f8|1.5e3|0\n" +
                             "2|main|0d4c8b2a|c2a4e6f8|10|yes\n" + "image|main|0d4c8b2a|c2a4e6f8|10|0\n"},
         {"one line short of fields in a good file", real + "2|imgres|0d4c8b2a\n"},
+        {"terminal control bytes", versionLine + "2|ma\x1b[2Jin|0d4c8b2a|c2a4e6f8|10|0\n" +
+                                       "\x1b]0;title\x07|main|0d4c8b2a|c2a4e6f8|10|0\n"},
     };
     std::deque<std::string> bodies;
     for (const Damaged& d : damaged)
@@ -120,6 +122,10 @@ TEST_F(ResourceFailure, DamagedAndHostileVersionFilesEachOfferARetryUntilTheServ
         EXPECT_TRUE(Mentions(errors, "resource update stopped: svr Version File error"));
         EXPECT_TRUE(Mentions(errors, "/res/VersionFile.txt") || Mentions(errors, "by PraseVerFile"))
             << "the error says what was wrong with which file";
+        for (const std::string& e : errors)
+            EXPECT_TRUE(
+                std::none_of(e.begin(), e.end(), [](char c) { return c >= 0 && c < 0x20 && c != '\n'; }))
+                << "control bytes of the file reach the log: " << e;
     }));
     EXPECT_EQ(resources.Asked(kVersionFile), static_cast<int>(damaged.size()) + 1);
     EXPECT_EQ(resources.Asked(kMappingFile), 0) << "the package's mapping file is current";
