@@ -3,6 +3,8 @@
 // and retry; each retry runs the update again, and once the server is mended the game reaches home.
 #include <deque>
 
+#include "engine/ui/Text.h"
+#include "src/progress/GameData.h"
 #include "src/resmgr/MD5Helper.h"
 #include "src/resmgr/ResHelpper.h"
 #include "tests/start/InProcessStart.h"
@@ -62,8 +64,14 @@ struct ResourceFailure : ::testing::Test {
         EXPECT_EQ(CountOf(run.all, "dialog shown"), static_cast<int>(expected.size())) << run.Describe();
         EXPECT_EQ(CountOf(run.all, "hand over", "scene", "GameMain"), 1) << run.Describe();
         EXPECT_EQ(CountOf(run.all, "login result"), 1) << "a retry runs the update, not the login";
-        if (!home) ADD_FAILURE() << "no home scene\n" << run.Describe();
-        return home.has_value();
+        if (!home) {
+            ADD_FAILURE() << "no home scene\n" << run.Describe();
+            return false;
+        }
+        // The chapter list read once, however often the update ran.
+        const int perPage = GameData::Instance()->PageChCount();
+        EXPECT_EQ(home->value("pages", 0), (playtest::ShippedChapters() + perPage - 1) / perPage);
+        return true;
     }
 
     // The dialog over the start picture; the progress screen, made once, put away.
@@ -74,6 +82,13 @@ struct ResourceFailure : ::testing::Test {
         ASSERT_TRUE(dlg && start && load);
         EXPECT_TRUE(dlg->activeInHierarchy());
         EXPECT_TRUE(start->activeInHierarchy());
+        engine::GameObject* retry = dlg->Find("btnLogin");
+        engine::GameObject* close = dlg->Find("btnClose");
+        ASSERT_TRUE(retry && close);
+        EXPECT_TRUE(retry->activeSelf() && close->activeSelf());
+        auto label = retry->Find("Text") ? retry->Find("Text")->GetComponent<engine::Text>() : nullptr;
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "重试");
         EXPECT_LE(load->children().size(), 1u) << "one progress screen, whatever the retries";
         for (const auto& screen : load->children())
             EXPECT_FALSE(screen->activeSelf());
