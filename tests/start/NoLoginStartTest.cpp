@@ -106,6 +106,7 @@ TEST_F(NoLoginStart, AServerThatWantsAnAccountRefusesWithTheServerError) {
     EXPECT_EQ(CountOf(game.all, "hand over"), 0);
     EXPECT_FALSE(fs::exists(data / "gamesvr.db")) << "no embedded server beside the external one";
 }
+
 // The embedded server takes a player without an account exactly when the build's login is off.
 TEST(EmbeddedServer, TakesPlayersWithoutAccountOnlyWhenTheLoginIsOff) {
     for (const bool isLogin : {true, false}) {
