@@ -60,9 +60,10 @@ bool SqlitePool::Open(const std::string& path, int connections, const SqliteConn
     auto writer = SqliteConnection::Open(path, log, error);
     if (!writer) return false;
     // A checkpoint syncs the file twice, and every write queued behind it waits; copying the frames
-    // costs little, as only the last of each page is copied. So checkpoint seldom, and keep the
-    // log file from staying large after its restart.
-    if (!writer->Exec("PRAGMA wal_autocheckpoint=10000; PRAGMA journal_size_limit=8388608;")) {
+    // costs little, as only the last of each page is copied. So checkpoint every 4000 pages (16 MB
+    // of log) rather than 1000. The log is trimmed only when it outgrew that: a log cut shorter
+    // than it grows would have its blocks allocated anew on every round.
+    if (!writer->Exec("PRAGMA wal_autocheckpoint=4000; PRAGMA journal_size_limit=33554432;")) {
         error = "cannot prepare database " + path;
         return false;
     }
