@@ -45,6 +45,9 @@ public:
     // The CPU-side pixels (SDL_PIXELFORMAT_RGBA32); never null for a texture made by the
     // functions above.
     SDL_Surface* surface() const { return surface_; }
+    // True when every pixel has full alpha, so the picture hides what it is drawn over. Read
+    // from the pixels on first use and kept (until ReleaseGpu).
+    bool opaque() const;
 
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
@@ -55,7 +58,8 @@ public:
     // The copy for blended drawing into the software target, made on first use; null when the
     // conversion failed (logged once).
     const BlitPicture* blitPicture() const;
-    // Frees every GPU and blit copy; the next draw makes them again (after the pixels were changed).
+    // Frees every GPU and blit copy and what was read from the pixels; the next draw makes them
+    // again (after the pixels were changed).
     void ReleaseGpu() const;
 
 private:
@@ -69,6 +73,8 @@ private:
     mutable uint64_t pixelsId_;
     mutable std::unique_ptr<BlitPicture> blit_;
     mutable bool blitFailed_ = false;
+    enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
+    mutable Opacity opacity_ = Opacity::Unknown;
 };
 
 } // namespace engine

@@ -52,11 +52,42 @@ void RequestLog::Line(const std::string& text) {
     gmtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string line = std::string(stamp) + " " + text + "\n";
-    // One write per line, no lock: the file is opened for appending, so lines of concurrent
-    // requests never interleave, and no request waits for another's write.
-    const char* at = line.data();
-    std::size_t left = line.size();
+    std::string batch;
+    {
+        std::lock_guard lock(mutex_);
+        if (buffered_.size() + text.size() > kMaxBuffered) {
+            ++dropped_;
+            return;
+        }
+        buffered_.append(stamp).append(" ").append(text).append("\n");
+        if (writing_) return; // the writing thread takes it along
+        writing_ = true;
+        batch.swap(buffered_);
+    }
+    for (;;) {
+        WriteAll(batch);
+        batch.clear();
+        std::lock_guard lock(mutex_);
+        if (dropped_ > 0) {
+            batch = std::string(stamp) + " request log: " + std::to_string(dropped_) + " lines dropped\n";
+            dropped_ = 0;
+        }
+        if (batch.empty()) {
+            batch.swap(buffered_);
+        } else {
+            batch += buffered_;
+            buffered_.clear();
+        }
+        if (batch.empty()) {
+            writing_ = false;
+            return;
+        }
+    }
+}
+
+void RequestLog::WriteAll(const std::string& text) {
+    const char* at = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, at, left);
         if (n < 0 && errno == EINTR) continue;

@@ -57,6 +57,41 @@ TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
 INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
+class SessionStoreTest : public ::testing::TestWithParam<Backend> {};
+
+// Two servers on one database: what one knows of a session must not outlive what the table says.
+TEST_P(SessionStoreTest, ASessionKeptInUseThroughAnotherInstanceStaysValidAndLapsesForBoth) {
+    TempDir dir;
+    TestDatabase db(GetParam(), dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    auto a = db.Open(), b = db.Open();
+    ASSERT_TRUE(a && b);
+    PlayerRecord player;
+    ASSERT_TRUE(a->PlayerForDevice("device", 0, player));
+    constexpr std::int64_t kIdle = 1000;
+    std::optional<std::int32_t> found;
+    auto find = [&](Storage& store, std::int64_t now) {
+        found.reset();
+        return store.FindSession("digest", now - kIdle, now, found);
+    };
+    ASSERT_TRUE(a->CreateSession("digest", player.id, 0, -kIdle));
+    ASSERT_TRUE(find(*a, 10));
+    EXPECT_EQ(found, player.id);
+    ASSERT_TRUE(find(*b, 900));
+    EXPECT_EQ(found, player.id);
+    ASSERT_TRUE(find(*a, 1500));
+    EXPECT_EQ(found, player.id) << "used at 900 through the other instance";
+    ASSERT_TRUE(find(*a, 2600));
+    EXPECT_FALSE(found) << "unused since 1500";
+    ASSERT_TRUE(find(*b, 2600));
+    EXPECT_FALSE(found) << "dropped from the table, not only from one instance";
+    ASSERT_TRUE(find(*a, 2601));
+    EXPECT_FALSE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SessionStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
 TEST(StorageTest, InstancesStartingTogetherOnANewPostgresDatabaseAllMigrateIt) {
     TempDir dir;
     TestDatabase db(Backend::Postgres, dir);
