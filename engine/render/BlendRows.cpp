@@ -13,14 +13,8 @@ namespace {
 // code of one width into another costs more than a short row.
 #define BP_INLINE inline __attribute__((always_inline))
 
-// x / 255 for x in 0..65025, exactly.
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-// The same for the two 16-bit lanes of x at once (each lane 0..65025).
-inline uint32_t Div255Lanes(uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu; }
-// Every channel of an ARGB pixel times k / 255.
-inline uint32_t ScaleArgb(uint32_t v, uint32_t k) {
-    return Div255Lanes((v & 0x00ff00ffu) * k) | Div255Lanes(((v >> 8) & 0x00ff00ffu) * k) << 8;
-}
+constexpr auto Div255 = BlendRows::Div255;
+constexpr auto ScaleArgb = BlendRows::Scale;
 
 BP_INLINE void FillPlain(uint32_t* __restrict d, int n, uint32_t inva, uint32_t add) {
     for (int i = 0; i < n; ++i)

@@ -12,15 +12,6 @@
 
 namespace engine {
 namespace {
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-
-uint32_t ScalePixel(uint32_t v, uint32_t k) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= Div255(((v >> shift) & 0xffu) * k) << shift;
-    return out;
-}
-
 // No colour above its alpha, whatever rounding drew it, so that no blend overflows.
 uint32_t Premultiplied(uint32_t v) {
     const uint32_t a = v >> 24;
@@ -196,7 +187,7 @@ void LayerCache::BlendOver(const Kept& layer, SDL_Surface* target) const {
                 continue;
             }
             // One colour: s·k/255 + d·(255 − a')/255 is a plain fill.
-            const uint32_t v = ScalePixel(part.color, alpha_);
+            const uint32_t v = BlendRows::Scale(part.color, alpha_);
             if (v != 0) BlendRows::Fill(dst + from, to - from, 255 - (v >> 24), v);
         }
     }

@@ -10,9 +10,6 @@
 
 namespace engine {
 namespace {
-// x / 255 for x in 0..65025, exactly.
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-
 bool IsTarget(const SDL_Surface* dst) {
     return dst && dst->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(dst);
 }
@@ -34,7 +31,7 @@ void SurfaceBlend::Fill(SDL_Surface* dst, Box box, Box clip, Rgba c) {
     // As SDL_BlendFillRect: the colour premultiplied once, each pixel d = d·(255−a)/255 + c.
     // No channel overflows: c ≤ a, d·(255−a)/255 ≤ 255−a.
     const uint32_t a = c.a;
-    const uint32_t add = a << 24 | Div255(c.r * a) << 16 | Div255(c.g * a) << 8 | Div255(c.b * a);
+    const uint32_t add = a << 24 | BlendRows::Div255(c.r * a) << 16 | BlendRows::Div255(c.g * a) << 8 | BlendRows::Div255(c.b * a);
     for (int y = b.y0; y < b.y1; ++y)
         BlendRows::Fill(Row(dst, y) + b.x0, b.x1 - b.x0, 255 - a, add);
 }
