@@ -93,7 +93,16 @@ void RenderSystem::DrawFrame() {
     auto order = layers_;
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a->drawOrder() < b->drawOrder(); });
-    for (auto& layer : order) {
+    // What the top-most covering layer hides is not drawn.
+    size_t first = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->Prepare();
+        if (order[i]->coversScreen()) first = i;
+    }
+    layersCovered_ = static_cast<int>(first);
+    worldDrawn_ = 0;
+    for (size_t i = first; i < order.size(); ++i) {
+        DrawLayer* layer = order[i].get();
         layer->Draw(*renderer_);
         renderer_->Flush();
         while (renderer_->clipDepth() > 0) {

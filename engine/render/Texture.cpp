@@ -106,6 +106,20 @@ Color Texture::GetPixel(int x, int y) const {
     return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
 }
 
+bool Texture::opaque() const {
+    if (opacity_ == Opacity::Unknown) {
+        bool all = surface_ && surface_->w > 0 && surface_->h > 0;
+        for (int y = 0; all && y < surface_->h; ++y) {
+            // RGBA32 keeps alpha in the fourth byte of each pixel.
+            const Uint8* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+            for (int x = 0; all && x < surface_->w; ++x)
+                all = row[x * 4 + 3] == 255;
+        }
+        opacity_ = all ? Opacity::Opaque : Opacity::Translucent;
+    }
+    return opacity_ == Opacity::Opaque;
+}
+
 SDL_Texture* Texture::GpuTexture(Renderer& renderer) const {
     SDL_Renderer* sdl = renderer.sdlRenderer();
     if (!sdl || !surface_) return nullptr;
@@ -131,6 +145,7 @@ void Texture::ReleaseGpu() const {
         if (Renderer::IsAlive(copy.rendererId)) SDL_DestroyTexture(copy.texture);
     gpu_.clear();
     uploadFailed_ = false;
+    opacity_ = Opacity::Unknown;
 }
 
 } // namespace engine

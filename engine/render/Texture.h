@@ -44,11 +44,15 @@ public:
     // The CPU-side pixels (SDL_PIXELFORMAT_RGBA32); never null for a texture made by the
     // functions above.
     SDL_Surface* surface() const { return surface_; }
+    // True when every pixel has full alpha, so the picture hides what it is drawn over. Read
+    // from the pixels on first use and kept (until ReleaseGpu).
+    bool opaque() const;
 
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
     SDL_Texture* GpuTexture(Renderer& renderer) const;
-    // Frees every GPU copy; the next draw uploads again (after the pixels were changed).
+    // Frees every GPU copy and what was read from the pixels; the next draw uploads again (after
+    // the pixels were changed).
     void ReleaseGpu() const;
 
 private:
@@ -59,6 +63,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     mutable std::vector<GpuCopy> gpu_; // a cache: drawing a texture does not change it
     mutable bool uploadFailed_ = false;
+    enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
+    mutable Opacity opacity_ = Opacity::Unknown;
 };
 
 } // namespace engine

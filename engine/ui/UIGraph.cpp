@@ -33,6 +33,17 @@ bool InQuad(const std::array<Vec2, 4>& q, Vec2 p) {
 bool Inside(const PixelRect& r, Vec2 p) {
     return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h;
 }
+
+// Whether `r` reaches every pixel of the screen once its edges are rounded to whole pixels.
+bool ReachesAll(const PixelRect& r, Vec2 screen) {
+    constexpr float kSlack = 0.25f; // well inside the rounding, above float noise
+    return r.x <= kSlack && r.y <= kSlack && r.x + r.w >= screen.x - kSlack && r.y + r.h >= screen.y - kSlack;
+}
+
+bool CoversScreen(const UIElement& e, Vec2 screen) {
+    return e.draw && e.axisAligned && (!e.clipped || ReachesAll(e.clip, screen)) && ReachesAll(e.bounds, screen) &&
+           e.graphic->DrawsOpaque(e.opacity);
+}
 } // namespace
 
 UIGraph& UIGraph::Shared() {
@@ -55,6 +66,14 @@ void UIGraph::Rebuild() {
         canvas->UpdateRoot(screen);
         Walk walk{canvas->worldToScreen(), 1.0f, {0, 0, screen.x, screen.y}, false, true};
         Visit(*canvas->gameObject(), walk);
+    }
+    firstDrawn_ = 0;
+    covered_ = false;
+    for (size_t i = elements_.size(); i > 0 && !covered_; --i) {
+        if (CoversScreen(elements_[i - 1], screen)) {
+            covered_ = true;
+            firstDrawn_ = i - 1;
+        }
     }
 }
 
@@ -133,7 +152,8 @@ GameObject* UIGraph::Raycast(Vec2 p) const {
 void UIGraph::Draw(Renderer& renderer) const {
     bool pushed = false;
     PixelRect current;
-    for (const UIElement& e : elements_) {
+    for (size_t i = firstDrawn_; i < elements_.size(); ++i) {
+        const UIElement& e = elements_[i];
         if (!e.draw || !e.ref) continue;
         if (e.clipped) {
             if (!pushed || !(current == e.clip)) {

@@ -45,6 +45,11 @@ public:
     void Invalidate() { builtFrame_ = kNever; }
     int64_t builtFrame() const { return builtFrame_; }
     const std::vector<UIElement>& elements() const { return elements_; }
+    // True when a listed element covers the screen: what is drawn before the UI (the world,
+    // the layers beneath) cannot show, and Draw starts at the last such element.
+    bool coversScreen() const { return covered_; }
+    // The index of the first element Draw draws.
+    size_t firstDrawn() const { return firstDrawn_; }
 
     // The top-most raycast target under a screen point; nullptr when the pointer is over no UI.
     GameObject* Raycast(Vec2 screenPoint) const;
@@ -62,6 +67,8 @@ private:
     void Visit(GameObject& object, Walk walk);
 
     std::vector<UIElement> elements_;
+    size_t firstDrawn_ = 0;
+    bool covered_ = false;
     // The raycast targets' bounds and element indices, packed for the pointer's scan.
     std::vector<PixelRect> hitBounds_;
     std::vector<int> hitIndex_;
