@@ -63,10 +63,14 @@ function(bp_setup target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
+    # Sources added later from other folders are only known once the folder's file is read.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL bp_unity_borrowed [[${target}]])")
   endif()
   if(BP_SANITIZE)
     target_compile_options(${target} PRIVATE ${BP_SANITIZE_FLAGS})
-    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS})
+    # The tests start these executables over a thousand times; position-independent, each start
+    # first applies some two million relocations.
+    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS} -no-pie)
   endif()
 endfunction()
 
@@ -74,6 +78,19 @@ endfunction()
 # helper of the same name in another file of the folder would clash once both share a batch.
 function(bp_unity_alone)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# A source borrowed from another folder (a test compiling the program's start-up pieces) was
+# written beside that folder's files, not this one's: it compiles on its own.
+function(bp_unity_borrowed target)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE abs)
+    cmake_path(GET abs PARENT_PATH dir)
+    if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 function(bp_sources out)
