@@ -68,7 +68,9 @@ function(bp_setup target)
   endif()
   if(BP_SANITIZE)
     target_compile_options(${target} PRIVATE ${BP_SANITIZE_FLAGS})
-    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS})
+    # The tests start these executables over a thousand times; position-independent, each start
+    # first applies some two million relocations.
+    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS} -no-pie)
   endif()
 endfunction()
 
