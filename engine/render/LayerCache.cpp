@@ -45,7 +45,7 @@ struct LayerCache::Kept {
         bool uniform;
     };
     uint64_t key = 0;
-    bool valid = false, used = false;
+    bool recorded = false, valid = false, used = false; // draws kept; picture composed from them
     std::vector<Draw> draws;
     SurfaceBlend::Box bounds = kNothing;
     std::vector<uint32_t> packed;
@@ -92,22 +92,57 @@ LayerCache::Kept& LayerCache::Find(uint64_t key) {
     return *kept_.back();
 }
 
-void LayerCache::End(SDL_Surface* target) {
+bool LayerCache::End(SDL_Surface* target) {
     recording_ = false;
     Kept& layer = Find(key_);
     layer.used = true;
-    if (!layer.valid || !(layer.draws == draws_) || !(layer.bounds.x0 == bounds_.x0 && layer.bounds.y0 == bounds_.y0 &&
-                                                        layer.bounds.x1 == bounds_.x1 && layer.bounds.y1 == bounds_.y1)) {
+    const SurfaceBlend::Box& a = layer.bounds;
+    const bool same = layer.recorded && layer.draws == draws_ && a.x0 == bounds_.x0 && a.y0 == bounds_.y0 &&
+                      a.x1 == bounds_.x1 && a.y1 == bounds_.y1;
+    if (!same) {
         layer.draws.swap(draws_);
         layer.bounds = bounds_;
+        layer.recorded = true;
+        layer.valid = false;
+    }
+    draws_.clear();
+    // At full opacity the draws go straight to the target until they were the same twice: a layer
+    // that changes every frame would cost its composing on top of its drawing.
+    if (!layer.valid && (alpha_ < 255 || same)) {
         layer.valid = Compose(layer);
         ++composed_;
     }
-    draws_.clear();
-    if (layer.valid && target) BlendOver(layer, target);
+    last_ = &layer;
+    if (!layer.valid) return false;
+    if (target) BlendOver(layer, target);
+    return true;
+}
+
+void LayerCache::DrawDirect(Renderer& renderer) const {
+    if (!last_) return;
+    // Each draw faded on its own: the nearest the target comes to the layer without composing.
+    const float k = alpha_ / 255.0f;
+    for (const Draw& d : last_->draws) {
+        switch (d.kind) {
+        case Draw::Kind::Quad:
+            renderer.DrawQuad(d.texture, d.source, d.corners, {d.color.r, d.color.g, d.color.b, d.color.a * k},
+                              d.blend);
+            break;
+        case Draw::Kind::Triangles: {
+            std::vector<Vertex> faded = d.vertices;
+            for (Vertex& v : faded)
+                v.color.a *= k;
+            renderer.DrawTriangles(d.texture, faded, d.indices, d.blend);
+            break;
+        }
+        case Draw::Kind::PushClip: renderer.PushClip(d.clip); break;
+        case Draw::Kind::PopClip: renderer.PopClip(); break;
+        }
+    }
 }
 
 void LayerCache::EndFrame() {
+    last_ = nullptr;
     kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const std::unique_ptr<Kept>& k) { return !k->used; }),
                 kept_.end());
     for (auto& k : kept_)

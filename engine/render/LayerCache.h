@@ -18,7 +18,8 @@ class Texture;
 // The layers of a software target (group transparency): a layer's draws are recorded, composed
 // over a transparent picture by a renderer of its own, and that picture blended over the target
 // at the layer's opacity. The composed picture is kept per layer key for as long as the layer
-// records the same draws, so a fade, which changes only the opacity, costs one blend a frame.
+// records the same draws, so a fade, which changes only the opacity, costs one blend a frame, and
+// a still window one blend instead of all its pictures.
 class LayerCache {
 public:
     struct Draw {
@@ -46,7 +47,11 @@ public:
     // `extent` is the screen area the draw can reach (already clipped).
     void Record(Draw draw, SurfaceBlend::Box extent);
     // Ends recording: composes the layer unless its picture is kept, and blends it over `target`.
-    void End(SDL_Surface* target);
+    // False when it did not (a layer at full opacity whose draws changed, or a failed compose):
+    // then DrawDirect draws them.
+    bool End(SDL_Surface* target);
+    // The draws of the layer just ended, each at the layer's opacity, through `renderer`.
+    void DrawDirect(Renderer& renderer) const;
     // Forgets the layers not drawn since the last call.
     void EndFrame();
     // How many layers were composed anew (not reused) since the cache was made; for tests.
@@ -61,6 +66,7 @@ private:
     void BlendOver(const Kept& layer, SDL_Surface* target) const;
 
     std::vector<std::unique_ptr<Kept>> kept_;
+    const Kept* last_ = nullptr; // the layer ended last, this frame
     bool recording_ = false;
     uint64_t key_ = 0;
     uint8_t alpha_ = 255;

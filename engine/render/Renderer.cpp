@@ -354,7 +354,11 @@ void Renderer::PopLayer() {
         Log::Error("PopLayer without PushLayer");
         return;
     }
-    layers_->End(direct_);
+    CloseLayer();
+}
+
+void Renderer::CloseLayer() {
+    if (!layers_->End(direct_)) layers_->DrawDirect(*this);
     ++batches_;
 }
 
@@ -384,7 +388,7 @@ void Renderer::BeginFrame(const Color& background) {
 void Renderer::EndFrame() {
     if (Recording()) {
         Log::Error("a draw layer left a layer open");
-        layers_->End(direct_);
+        CloseLayer();
     }
     if (layers_) layers_->EndFrame();
     Flush();

@@ -75,7 +75,8 @@ public:
 
     // A layer (group transparency): what is drawn until PopLayer is composed on its own and then
     // blended over the frame at `opacity` (0–1) as one picture. `key` names the layer across
-    // frames, so that its composed picture is kept while it draws the same. False, with nothing
+    // frames, so that its composed picture is kept while it draws the same; at full opacity it
+    // is composed only once it drew the same in two frames in a row, drawn straight until then. False, with nothing
     // changed, when this renderer cannot compose layers (only a software target can) or a layer
     // is already open: then draw with the opacity multiplied in.
     bool PushLayer(uint64_t key, float opacity);
@@ -111,6 +112,7 @@ private:
                      const Color& color);
     SurfaceBlend::Box ClipBox() const;
     bool Recording() const;
+    void CloseLayer();
     // The screen area the corners reach inside the clip, in whole pixels.
     SurfaceBlend::Box Extent(std::span<const Vec2> corners) const;
     void ApplyClip();

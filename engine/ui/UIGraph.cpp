@@ -83,6 +83,7 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
     if (rt) rt->SyncSelf();
     Graphic* graphic = nullptr;
     Mask* mask = nullptr;
+    bool grouped = false;
     for (auto& c : object.components()) {
         Component* comp = c.get();
         if (!comp->enabled() || comp->IsDestroyed() || comp == rt) continue;
@@ -91,15 +92,16 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
         } else if (auto* m = ComponentCast::To<Mask>(comp)) {
             mask = m;
         } else if (auto* group = ComponentCast::To<CanvasGroup>(comp)) {
+            grouped = true;
             walk.opacity = group->ignoreParentGroups ? group->alpha() : walk.opacity * group->alpha();
             walk.layerOpacity *= group->alpha();
             if (walk.layer >= 0 && group->ignoreParentGroups) layers_[static_cast<size_t>(walk.layer)].composable = false;
             if (!group->blocksRaycasts) walk.raycast = false;
         }
     }
-    // The outermost translucent group fades its subtree as one picture.
+    // The outermost group draws its subtree as one picture (faded as a whole, kept while still).
     int startedLayer = -1;
-    if (walk.layer < 0 && walk.opacity > 0.0f && walk.opacity < 1.0f) {
+    if (walk.layer < 0 && walk.opacity > 0.0f && (walk.opacity < 1.0f || grouped)) {
         startedLayer = static_cast<int>(layers_.size());
         layers_.push_back({object.instanceId(), walk.opacity, elements_.size(), elements_.size(), true});
         walk.layer = startedLayer;

@@ -30,7 +30,7 @@ struct UIElement {
     bool raycast = true; // catches the pointer
 };
 
-// A translucent canvas group, drawn as one picture faded as a whole: elements [first, end).
+// A canvas group drawn as one picture (faded as a whole): elements [first, end).
 struct UILayerRange {
     uint64_t key = 0; // the group's object
     float opacity = 1.0f;

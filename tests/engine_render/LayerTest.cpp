@@ -84,6 +84,11 @@ TEST(Layer, ComposedPictureIsKeptWhileTheDrawsStayTheSame) {
         {"a changed draw composes again", 0.9f, {0, 1, 0, 1}, true, 2},
         {"a frame without the layer", 0.9f, {0, 1, 0, 1}, false, 2},
         {"an unused layer was forgotten", 0.9f, {0, 1, 0, 1}, true, 3},
+        // At full opacity a layer is composed once it drew the same twice, drawn straight till then.
+        {"shown: changed, drawn straight", 1.0f, Color::White(), true, 3},
+        {"shown: the same again, composed", 1.0f, Color::White(), true, 4},
+        {"shown: and kept", 1.0f, Color::White(), true, 4},
+        {"shown: fading out keeps it too", 0.5f, Color::White(), true, 4},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
