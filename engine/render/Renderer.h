@@ -77,6 +77,8 @@ public:
 
     // Used by the render system around a frame: clears to `background` (opaque) and drops clips.
     void BeginFrame(const Color& background);
+    // The same without clearing: the frame goes on over what the target holds.
+    void BeginOverlayFrame();
     void EndFrame();
 
     // Counters of the current frame, for tests and tuning.

@@ -26,6 +26,24 @@ void BlendRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
     }
 }
 
+// The part of a line between its translucent ends when every pixel there has full alpha; empty
+// (at 0) otherwise.
+struct OpaqueRun {
+    int x0 = 0, x1 = 0;
+};
+OpaqueRun OpaqueRunOf(const std::vector<uint32_t>& line) {
+    int x0 = 0, x1 = static_cast<int>(line.size());
+    while (x0 < x1 && line[static_cast<size_t>(x0)] < 0xff000000u)
+        ++x0;
+    while (x1 > x0 && line[static_cast<size_t>(x1 - 1)] < 0xff000000u)
+        --x1;
+    uint32_t all = 0xffffffffu;
+    for (int x = x0; x < x1; ++x)
+        all &= line[static_cast<size_t>(x)];
+    if (all < 0xff000000u) return {};
+    return {x0, x1};
+}
+
 SurfaceBlend::Box Clipped(SurfaceBlend::Box b, SurfaceBlend::Box clip, const SDL_Surface* dst) {
     return {std::max({b.x0, clip.x0, 0}), std::max({b.y0, clip.y0, 0}), std::min({b.x1, clip.x1, dst->w}),
             std::min({b.y1, clip.y1, dst->h})};
@@ -42,6 +60,10 @@ void SurfaceBlend::Fill(SDL_Surface* dst, Box box, Box clip, Rgba c) {
     for (int y = b.y0; y < b.y1; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch);
         const uint32_t add = a << 24 | r << 16 | g << 8 | bl;
+        if (a == 255) { // what the blend gives, without reading the target
+            std::fill(row + b.x0, row + b.x1, add);
+            continue;
+        }
         for (int x = b.x0; x < b.x1; ++x)
             row[x] = ScaleArgb(row[x], inva) + add; // no channel overflows: c ≤ a, d·(255−a)/255 ≤ 255−a
 
@@ -66,6 +88,7 @@ bool SurfaceBlend::Blit(SDL_Surface* dst, Box box, Box clip, SDL_Surface* src, B
     static thread_local std::vector<uint32_t> line;
     line.resize(static_cast<size_t>(b.x1 - b.x0));
     int lastSy = -1;
+    OpaqueRun run;
     for (int y = b.y0; y < b.y1; ++y) {
         const int sy = s.y0 + static_cast<int>(((y - box.y0) * stepY + stepY / 2) >> 16);
         const uint8_t* srow = srcPixels + sy * src->pitch;
@@ -82,9 +105,15 @@ bool SurfaceBlend::Blit(SDL_Surface* dst, Box box, Box clip, SDL_Surface* src, B
                     Div255(((v >> 16) & 0xffu) * m.r) << 16 | (v & 0xff000000u);
             out = (v & 0x00ffffffu) | Div255((v >> 24) * uint32_t{m.a}) << 24;
         }
+        if (sy != lastSy) run = OpaqueRunOf(line);
         lastSy = sy;
-        BlendRow(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch) + b.x0,
-                 line.data(), b.x1 - b.x0);
+        // Where the line is opaque the blend gives the line itself: copied, the rest blended.
+        uint32_t* drow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch) + b.x0;
+        const uint32_t* from = line.data();
+        const int n = b.x1 - b.x0;
+        BlendRow(drow, from, run.x0);
+        std::memcpy(drow + run.x0, from + run.x0, static_cast<size_t>(run.x1 - run.x0) * sizeof(uint32_t));
+        BlendRow(drow + run.x1, from + run.x1, n - run.x1);
     }
     return true;
 }

@@ -64,13 +64,32 @@ TEST(SurfaceBlend, FillIsSdlsBlendedFill) {
     }
 }
 
+// Random pixels; full alpha inside a frame of translucent ones, as a rounded card has; the same
+// with a translucent hole in every other row.
+enum class Kind { Noise, Framed, Holed };
+const Kind kKinds[] = {Kind::Noise, Kind::Framed, Kind::Holed};
+const char* Name(Kind k) { return k == Kind::Noise ? "noise" : k == Kind::Framed ? "framed" : "holed"; }
+
+void Picture(const Surface& p, Kind kind) {
+    Noise(p, 2);
+    if (kind == Kind::Noise) return;
+    for (int y = 0; y < p.s->h; ++y)
+        for (int x = 3; x < p.s->w - 2; ++x)
+            p.At(x, y) |= 0xff000000u; // RGBA32: alpha is the top byte on little-endian
+    if (kind == Kind::Holed)
+        for (int y = 0; y < p.s->h; y += 2)
+            p.At(p.s->w / 2, y) &= 0x80ffffffu;
+}
+
 TEST(SurfaceBlend, TintedPictureIsSdlsModulatedBlit) {
-    // An untinted picture goes to SDL's own blit, which rounds its blend differently.
+    // An untinted picture at its own size goes to SDL's own blit, which rounds its blend differently.
     const SurfaceBlend::Rgba tints[] = {{255, 255, 255, 128}, {128, 128, 255, 255}, {90, 200, 255, 77}};
+    for (const Kind kind : kKinds)
     for (const SurfaceBlend::Rgba& m : tints) {
-        SCOPED_TRACE(::testing::Message() << int(m.r) << "," << int(m.g) << "," << int(m.b) << "," << int(m.a));
+        SCOPED_TRACE(::testing::Message() << int(m.r) << "," << int(m.g) << "," << int(m.b) << "," << int(m.a)
+                                          << " " << Name(kind));
         Surface picture(20, 10, SDL_PIXELFORMAT_RGBA32);
-        Noise(picture, 2);
+        Picture(picture, kind);
         Surface ours(40, 30, SDL_PIXELFORMAT_ARGB8888), sdls(40, 30, SDL_PIXELFORMAT_ARGB8888);
         Noise(ours, 3);
         Noise(sdls, 3);
@@ -81,6 +100,26 @@ TEST(SurfaceBlend, TintedPictureIsSdlsModulatedBlit) {
         SDL_Rect to{6, 9, 20, 10};
         SDL_BlitSurface(picture.s, nullptr, sdls.s, &to);
         EXPECT_EQ(Differences(ours, sdls), 0);
+    }
+}
+
+// Stretched twice as wide and high, a picture comes out as the same picture doubled beforehand
+// and drawn at its own size (which matches SDL above).
+TEST(SurfaceBlend, StretchedPictureIsItsPixelsRepeated) {
+    for (const Kind kind : kKinds) {
+        SCOPED_TRACE(Name(kind));
+        Surface picture(20, 10, SDL_PIXELFORMAT_RGBA32), doubled(40, 20, SDL_PIXELFORMAT_RGBA32);
+        Picture(picture, kind);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                doubled.At(x, y) = picture.At(x / 2, y / 2);
+        Surface stretched(50, 30, SDL_PIXELFORMAT_ARGB8888), reference(50, 30, SDL_PIXELFORMAT_ARGB8888);
+        Noise(stretched, 3);
+        Noise(reference, 3);
+        const SurfaceBlend::Rgba white{255, 255, 255, 255};
+        ASSERT_TRUE(SurfaceBlend::Blit(stretched.s, {4, 5, 44, 25}, {0, 0, 50, 30}, picture.s, {0, 0, 20, 10}, white));
+        ASSERT_TRUE(SurfaceBlend::Blit(reference.s, {4, 5, 44, 25}, {0, 0, 50, 30}, doubled.s, {0, 0, 40, 20}, white));
+        EXPECT_EQ(Differences(stretched, reference), 0);
     }
 }
 
