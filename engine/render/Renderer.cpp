@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlitPicture.h"
+#include "engine/render/LayerCache.h"
 #include "engine/render/SurfaceBlend.h"
 #include "engine/render/Texture.h"
 
@@ -46,6 +48,7 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), id_(g_nextId++) {
 }
 
 Renderer::~Renderer() {
+    layers_.reset();
     white_.reset();
     LiveIds().erase(id_);
 }
@@ -65,6 +68,18 @@ bool Renderer::Use(const Texture* texture, BlendMode blend) {
 void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                         const Color& color, BlendMode blend) {
     if (!sdl_ || currentClip().empty()) return;
+    if (Recording()) {
+        LayerCache::Draw d;
+        d.kind = LayerCache::Draw::Kind::Quad;
+        d.texture = texture;
+        d.pixels = texture ? texture->pixelsId() : 0;
+        d.source = source;
+        d.corners = corners;
+        d.color = color;
+        d.blend = blend;
+        layers_->Record(std::move(d), Extent(corners));
+        return;
+    }
     if (!texture && blend != BlendMode::Additive && FillAligned(corners, color, blend)) return;
     if (!texture) {
         const Vertex v[4] = {{corners[0], color, {}}, {corners[1], color, {}}, {corners[2], color, {}}, {corners[3], color, {}}};
@@ -135,7 +150,6 @@ bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, cons
     // size is as fast, but its modulated and its stretched ones go pixel by pixel through generic
     // code (a fading window costs 5 times more, a full-screen advert picture 10).
     const uint32_t packed = PackColor(color);
-    if (!texture.surface()) return false;
     constexpr float kEps = 1e-3f;
     auto same = [](float a, float b) { return std::abs(a - b) < kEps; };
     const bool upright = same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[3].x) &&
@@ -147,13 +161,15 @@ bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, cons
                                 static_cast<int>(std::round(source.x + source.w)),
                                 static_cast<int>(std::round(source.y + source.h))};
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return true;
-    if (packed == 0xffffffffu && box.x1 - box.x0 == src.x1 - src.x0 && box.y1 - box.y0 == src.y1 - src.y0)
+    if (packed == 0xffffffffu && !directAll_ && box.x1 - box.x0 == src.x1 - src.x0 && box.y1 - box.y0 == src.y1 - src.y0)
         return false;
+    const BlitPicture* picture = texture.blitPicture();
+    if (!picture) return false;
     Flush();
     SDL_RenderFlush(sdl_);
     SDL_Color sc;
     std::memcpy(&sc, &packed, sizeof sc);
-    if (!SurfaceBlend::Blit(direct_, box, ClipBox(), texture.surface(), src, {sc.r, sc.g, sc.b, sc.a})) return false;
+    if (!SurfaceBlend::Blit(direct_, box, ClipBox(), *picture, src, {sc.r, sc.g, sc.b, sc.a})) return false;
     ++batches_;
     triangles_ += 2;
     return true;
@@ -188,6 +204,21 @@ void Renderer::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
     }
     if (indices.size() % 3 != 0) {
         Log::Error("DrawTriangles: " + std::to_string(indices.size()) + " indices is not whole triangles");
+        return;
+    }
+    if (Recording()) {
+        LayerCache::Draw d;
+        d.kind = LayerCache::Draw::Kind::Triangles;
+        d.texture = texture;
+        d.pixels = texture ? texture->pixelsId() : 0;
+        d.blend = blend;
+        d.vertices.assign(vertices.begin(), vertices.end());
+        d.indices.assign(indices.begin(), indices.end());
+        std::vector<Vec2> reach;
+        reach.reserve(vertices.size());
+        for (const Vertex& v : vertices)
+            reach.push_back(v.position);
+        layers_->Record(std::move(d), Extent(reach));
         return;
     }
     if (!Use(texture, blend)) return;
@@ -250,6 +281,12 @@ PixelRect Renderer::currentClip() const {
 }
 
 void Renderer::PushClip(const PixelRect& rect) {
+    if (Recording()) {
+        LayerCache::Draw d;
+        d.kind = LayerCache::Draw::Kind::PushClip;
+        d.clip = rect;
+        layers_->Record(std::move(d), {});
+    }
     Flush();
     clips_.push_back(currentClip().Intersect(rect));
     ApplyClip();
@@ -259,6 +296,11 @@ void Renderer::PopClip() {
     if (clips_.empty()) {
         Log::Error("PopClip without PushClip");
         return;
+    }
+    if (Recording()) {
+        LayerCache::Draw d;
+        d.kind = LayerCache::Draw::Kind::PopClip;
+        layers_->Record(std::move(d), {});
     }
     Flush();
     clips_.pop_back();
@@ -285,6 +327,42 @@ std::shared_ptr<Texture> Renderer::CreateTexture(SDL_Surface* surface, const std
     return t;
 }
 
+bool Renderer::Recording() const { return layers_ && layers_->recording(); }
+
+SurfaceBlend::Box Renderer::Extent(std::span<const Vec2> corners) const {
+    if (corners.empty()) return {};
+    Vec2 lo = corners[0], hi = corners[0];
+    for (const Vec2& p : corners) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const SurfaceBlend::Box c = ClipBox();
+    // Whole pixels around the shape; a non-finite edge reaches to the clip.
+    auto px = [](float v, int otherwise) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : otherwise; };
+    return {std::max(px(std::floor(lo.x), c.x0), c.x0), std::max(px(std::floor(lo.y), c.y0), c.y0),
+            std::min(px(std::ceil(hi.x), c.x1), c.x1), std::min(px(std::ceil(hi.y), c.y1), c.y1)};
+}
+
+bool Renderer::PushLayer(uint64_t key, float opacity) {
+    if (!sdl_ || !direct_ || Recording() || !std::isfinite(opacity)) return false;
+    if (!layers_) layers_ = std::make_unique<LayerCache>();
+    Flush();
+    SDL_RenderFlush(sdl_);
+    layers_->Begin(key, static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f), ClipBox());
+    return true;
+}
+
+void Renderer::PopLayer() {
+    if (!Recording()) {
+        Log::Error("PopLayer without PushLayer");
+        return;
+    }
+    layers_->End(direct_);
+    ++batches_;
+}
+
+int Renderer::layersComposed() const { return layers_ ? layers_->composed() : 0; }
+
 void Renderer::BeginOverlayFrame() {
     xy_.clear();
     rgba_.clear();
@@ -307,6 +385,11 @@ void Renderer::BeginFrame(const Color& background) {
 }
 
 void Renderer::EndFrame() {
+    if (Recording()) {
+        Log::Error("a draw layer left a layer open");
+        layers_->End(direct_);
+    }
+    if (layers_) layers_->EndFrame();
     Flush();
     if (!clips_.empty()) {
         Log::Error("a draw layer left " + std::to_string(clips_.size()) + " clip(s) pushed");

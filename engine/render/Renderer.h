@@ -16,6 +16,7 @@ struct SDL_Texture;
 
 namespace engine {
 
+class LayerCache;
 class Texture;
 
 // The drawing interface shared by the world camera and every draw layer (the UI toolkit).
@@ -36,9 +37,14 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool drawing() const { return sdl_ != nullptr; }
-    // The software renderer's own target surface (ARGB8888), when there is one: blended fills and
-    // tinted pictures are then drawn into it directly. Null (the default) leaves all to SDL.
-    void SetDirectTarget(SDL_Surface* surface) { direct_ = surface; }
+    // The software renderer's own target surface (ARGB8888), when there is one: blended fills,
+    // tinted pictures and stretched ones are then drawn into it directly, and with `allPictures`
+    // untinted ones at their own size too (SDL rounds their blend a little differently). Null
+    // (the default) leaves all to SDL.
+    void SetDirectTarget(SDL_Surface* surface, bool allPictures = false) {
+        direct_ = surface;
+        directAll_ = allPictures;
+    }
     SDL_Renderer* sdlRenderer() const { return sdl_; }
     // Unique for the process; textures key their GPU copies by it.
     uint64_t id() const { return id_; }
@@ -68,6 +74,16 @@ public:
     PixelRect currentClip() const;
     int clipDepth() const { return static_cast<int>(clips_.size()); }
 
+    // A layer (group transparency): what is drawn until PopLayer is composed on its own and then
+    // blended over the frame at `opacity` (0–1) as one picture. `key` names the layer across
+    // frames, so that its composed picture is kept while it draws the same. False, with nothing
+    // changed, when this renderer cannot compose layers (only a software target can) or a layer
+    // is already open: then draw with the opacity multiplied in.
+    bool PushLayer(uint64_t key, float opacity);
+    void PopLayer();
+    // Layers composed anew (not reused) so far; for tests.
+    int layersComposed() const;
+
     // A texture from an SDL surface (for text glyphs), uploaded for this renderer at once.
     // Null, logged, when the surface is null or unusable. The caller keeps its surface.
     std::shared_ptr<Texture> CreateTexture(SDL_Surface* surface, const std::string& key = "");
@@ -95,10 +111,14 @@ private:
     bool BlitAligned(const Texture& texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
                      const Color& color);
     SurfaceBlend::Box ClipBox() const;
+    bool Recording() const;
+    // The screen area the corners reach inside the clip, in whole pixels.
+    SurfaceBlend::Box Extent(std::span<const Vec2> corners) const;
     void ApplyClip();
 
     SDL_Renderer* sdl_;
     SDL_Surface* direct_ = nullptr;
+    bool directAll_ = false;
     uint64_t id_;
     // Untextured draws are triangles textured with this white pixel: SDL's software renderer
     // drops additive blending on untextured geometry, and turns triangle pairs that look like
@@ -113,6 +133,7 @@ private:
     std::vector<float> uv_;       // texture coordinates, 2 floats a vertex
     std::vector<int> indices_;
     std::vector<PixelRect> clips_;
+    std::unique_ptr<LayerCache> layers_; // made by the first layer
     int triangles_ = 0;
     int batches_ = 0;
 };

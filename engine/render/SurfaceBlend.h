@@ -5,10 +5,12 @@ struct SDL_Surface;
 
 namespace engine {
 
+class BlitPicture;
+
 // Blended drawing straight into an ARGB8888 surface, for the software renderer's own target:
 // the same arithmetic as SDL's blended fills and modulated blits (so pictures come out alike),
-// in loops the compiler can keep tight. Rectangles are whole pixels; everything outside the
-// surface or the clip is left alone.
+// in the vector loops of BlendRows. Rectangles are whole pixels; everything outside the surface
+// or the clip is left alone.
 class SurfaceBlend {
 public:
     struct Box {
@@ -20,10 +22,10 @@ public:
 
     // `color` over the box, blended by its alpha (SDL_BLENDMODE_BLEND).
     static void Fill(SDL_Surface* dst, Box box, Box clip, Rgba color);
-    // The source rectangle of an RGBA32 picture stretched over the box (nearest pixel), its
-    // channels multiplied by `mod` and blended by the resulting alpha. False (nothing drawn) when
-    // a surface is not in the expected format.
-    static bool Blit(SDL_Surface* dst, Box box, Box clip, SDL_Surface* src, Box source, Rgba mod);
+    // The source rectangle of a picture stretched over the box (nearest pixel), its channels
+    // multiplied by `mod` and blended by the resulting alpha. False (nothing drawn) when the
+    // target is not in the expected format or the source rectangle leaves the picture.
+    static bool Blit(SDL_Surface* dst, Box box, Box clip, const BlitPicture& src, Box source, Rgba mod);
 };
 
 } // namespace engine

@@ -6,18 +6,21 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlitPicture.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
 
 namespace {
 
+uint64_t g_nextPixelsId = 1;
+
 // Every picture is kept in one byte order so that pixel reads and GPU uploads need no guessing.
 SDL_Surface* ToRgba(SDL_Surface* s) { return SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0); }
 
 } // namespace
 
-Texture::Texture() { setKey("texture#" + std::to_string(instanceId())); }
+Texture::Texture() : pixelsId_(g_nextPixelsId++) { setKey("texture#" + std::to_string(instanceId())); }
 
 Texture::~Texture() {
     ReleaseGpu();
@@ -140,7 +143,18 @@ SDL_Texture* Texture::GpuTexture(Renderer& renderer) const {
     return tex;
 }
 
+const BlitPicture* Texture::blitPicture() const {
+    if (!blit_ && !blitFailed_ && surface_) {
+        blit_ = BlitPicture::FromSurface(surface_);
+        blitFailed_ = !blit_;
+    }
+    return blit_.get();
+}
+
 void Texture::ReleaseGpu() const {
+    pixelsId_ = g_nextPixelsId++;
+    blit_.reset();
+    blitFailed_ = false;
     for (auto& copy : gpu_)
         if (Renderer::IsAlive(copy.rendererId)) SDL_DestroyTexture(copy.texture);
     gpu_.clear();

@@ -13,6 +13,7 @@ struct SDL_Texture;
 
 namespace engine {
 
+class BlitPicture;
 class Renderer;
 
 // A picture in memory (RGBA, 8 bits a channel). The pixels stay on the CPU side; each Renderer
@@ -51,8 +52,14 @@ public:
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
     SDL_Texture* GpuTexture(Renderer& renderer) const;
-    // Frees every GPU copy and what was read from the pixels; the next draw uploads again (after
-    // the pixels were changed).
+    // Unique to these pixels: no other texture has it, and it changes with ReleaseGpu.
+    uint64_t pixelsId() const { return pixelsId_; }
+
+    // The copy for blended drawing into the software target, made on first use; null when the
+    // conversion failed (logged once).
+    const BlitPicture* blitPicture() const;
+    // Frees every GPU and blit copy and what was read from the pixels; the next draw makes them
+    // again (after the pixels were changed).
     void ReleaseGpu() const;
 
 private:
@@ -63,6 +70,9 @@ private:
     SDL_Surface* surface_ = nullptr;
     mutable std::vector<GpuCopy> gpu_; // a cache: drawing a texture does not change it
     mutable bool uploadFailed_ = false;
+    mutable uint64_t pixelsId_;
+    mutable std::unique_ptr<BlitPicture> blit_;
+    mutable bool blitFailed_ = false;
     enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
     mutable Opacity opacity_ = Opacity::Unknown;
 };

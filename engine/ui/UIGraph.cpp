@@ -58,6 +58,7 @@ void UIGraph::EnsureFresh() {
 
 void UIGraph::Rebuild() {
     elements_.clear();
+    layers_.clear();
     hitBounds_.clear();
     hitIndex_.clear();
     builtFrame_ = Time::frameCount();
@@ -91,8 +92,18 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
             mask = m;
         } else if (auto* group = ComponentCast::To<CanvasGroup>(comp)) {
             walk.opacity = group->ignoreParentGroups ? group->alpha() : walk.opacity * group->alpha();
+            walk.layerOpacity *= group->alpha();
+            if (walk.layer >= 0 && group->ignoreParentGroups) layers_[static_cast<size_t>(walk.layer)].composable = false;
             if (!group->blocksRaycasts) walk.raycast = false;
         }
+    }
+    // The outermost translucent group fades its subtree as one picture.
+    int startedLayer = -1;
+    if (walk.layer < 0 && walk.opacity > 0.0f && walk.opacity < 1.0f) {
+        startedLayer = static_cast<int>(layers_.size());
+        layers_.push_back({object.instanceId(), walk.opacity, elements_.size(), elements_.size(), true});
+        walk.layer = startedLayer;
+        walk.layerOpacity = 1.0f;
     }
     if (rt && (graphic || mask)) {
         UIElement e;
@@ -109,6 +120,8 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
         e.bounds = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
         e.axisAligned = std::abs(e.toScreen[0][1]) < 1e-6f && std::abs(e.toScreen[1][0]) < 1e-6f;
         e.opacity = walk.opacity;
+        e.layer = walk.layer;
+        e.layerOpacity = walk.layerOpacity;
         e.clip = walk.clip;
         e.clipped = walk.clipped;
         bool visible = !walk.clipped || !walk.clip.Intersect(e.bounds).empty();
@@ -130,6 +143,7 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
     }
     for (auto& child : object.children())
         if (child->activeSelf() && !child->IsDestroyed()) Visit(*child, walk);
+    if (startedLayer >= 0) layers_[static_cast<size_t>(startedLayer)].end = elements_.size();
 }
 
 GameObject* UIGraph::Raycast(Vec2 p) const {
@@ -149,11 +163,26 @@ GameObject* UIGraph::Raycast(Vec2 p) const {
     return nullptr;
 }
 
-void UIGraph::Draw(Renderer& renderer) const {
+void UIGraph::Draw(Renderer& renderer) const { DrawRange(renderer, firstDrawn_, elements_.size(), false); }
+
+void UIGraph::DrawRange(Renderer& renderer, size_t from, size_t to, bool inLayer) const {
     bool pushed = false;
     PixelRect current;
-    for (size_t i = firstDrawn_; i < elements_.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         const UIElement& e = elements_[i];
+        if (!inLayer && e.layer >= 0) {
+            const UILayerRange& layer = layers_[static_cast<size_t>(e.layer)];
+            if (layer.first == i && layer.composable) {
+                if (pushed) renderer.PopClip();
+                pushed = false;
+                if (renderer.PushLayer(layer.key, layer.opacity)) {
+                    DrawRange(renderer, i, layer.end, true);
+                    renderer.PopLayer();
+                    i = layer.end - 1;
+                    continue;
+                }
+            }
+        }
         if (!e.draw || !e.ref) continue;
         if (e.clipped) {
             if (!pushed || !(current == e.clip)) {
@@ -166,7 +195,7 @@ void UIGraph::Draw(Renderer& renderer) const {
             renderer.PopClip();
             pushed = false;
         }
-        e.graphic->Draw(renderer, e.toScreen, e.opacity);
+        e.graphic->Draw(renderer, e.toScreen, inLayer ? e.layerOpacity : e.opacity);
     }
     if (pushed) renderer.PopClip();
 }

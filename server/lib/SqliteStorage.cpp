@@ -306,7 +306,27 @@ bool SqliteStorage::LoadProgress(std::int32_t player, Progress& out) {
     });
 }
 
+bool SqliteStorage::KeptAlready(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
+    bool same = false;
+    bool read = pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement find(c, "SELECT s.coins, s.stars, p.furthest_ch FROM players p JOIN passes s "
+                                "ON s.player_id = p.id AND s.ch_id = ?2 WHERE p.id = ?1");
+        int rc = find.Bind(1, player).Bind(2, pass.chID).Step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return c.Fail("read pass");
+        StoredPass stored{pass.chID, find.Text(0), static_cast<std::int32_t>(find.Int(1))};
+        StoredPass merged = PassInfo::Merge(stored, pass);
+        same = find.Int(2) > pass.chID && merged.coins == stored.coins && merged.stars == stored.stars;
+        if (same) kept = stored;
+        return true;
+    });
+    return read && same;
+}
+
 bool SqliteStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
+    // A replay that improves nothing and opens nothing is answered from what is committed, in
+    // parallel with other reads; only a pass that changes something waits for a commit.
+    if (KeptAlready(player, pass, kept)) return true;
     return pool_.Write([&](SqliteConnection& c) {
         kept = pass;
         {

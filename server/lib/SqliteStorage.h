@@ -57,6 +57,8 @@ private:
     bool ReadPlayer(SqliteConnection& c, std::int32_t player, std::optional<PlayerRecord>& out);
     bool PlayerWhere(SqliteConnection& c, const char* sql, const std::string& key, PlayerRecord& out);
     bool ReadSession(const std::string& digest, std::optional<SessionCache::Entry>& out);
+    // true when pass changes nothing that is stored; kept is then what is stored
+    bool KeptAlready(std::int32_t player, const StoredPass& pass, StoredPass& kept);
 
     std::string path_;
     ErrorLog log_;

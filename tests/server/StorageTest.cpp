@@ -57,6 +57,37 @@ TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
 INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
+class PassStoreTest : public ::testing::TestWithParam<Backend> {};
+
+// A replay that improves nothing still opens the next chapter where the stored rows (an older or
+// foreign writer's) have not.
+TEST_P(PassStoreTest, AReplayOfTheStoredBestStillOpensTheNextChapter) {
+    TempDir dir;
+    TestDatabase db(GetParam(), dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    auto store = db.Open();
+    ASSERT_TRUE(store);
+    const std::string coins = GetParam() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
+    ASSERT_TRUE(db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
+                        "VALUES (7, 'digest', 'guest-7', 2, 10);"
+                        "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 5, " +
+                        coins + ", 2);"));
+    StoredPass kept;
+    ASSERT_TRUE(store->RecordPass(7, StoredPass{5, "\x05", 2}, kept));
+    EXPECT_EQ(kept.coins, "\x05");
+    EXPECT_EQ(kept.stars, 2);
+    Progress progress;
+    ASSERT_TRUE(store->LoadProgress(7, progress));
+    EXPECT_EQ(progress.furthestCh, 6);
+    // once open, a worse replay changes nothing and answers the stored best
+    ASSERT_TRUE(store->RecordPass(7, StoredPass{5, "\x01", 1}, kept));
+    EXPECT_EQ(kept.coins, "\x05");
+    EXPECT_EQ(kept.stars, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PassStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
 class SessionStoreTest : public ::testing::TestWithParam<Backend> {};
 
 // Two servers on one database: what one knows of a session must not outlive what the table says.
