@@ -211,6 +211,20 @@ Kernels& Current() {
 }
 } // namespace
 
+int BlendRows::RunLength(const uint32_t* p, int n) {
+    int i = 1;
+#ifdef BP_BLEND_X86
+    const __m128i first = _mm_set1_epi32(static_cast<int>(p[0]));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, first)) != 0xffff) break;
+    }
+#endif
+    while (i < n && p[i] == p[0])
+        ++i;
+    return i;
+}
+
 bool BlendRows::Runs(Kernel k) {
 #ifdef BP_BLEND_X86
     if (k == Kernel::Avx2) return __builtin_cpu_supports("avx2");

@@ -34,6 +34,8 @@ public:
     // `s` (ARGB, premultiplied) at opacity k/255 over the row: s' = s·k/255 in every channel,
     // then d = s' + d·(255−a')/255.
     static void BlendPremultiplied(uint32_t* d, const uint32_t* s, int n, uint32_t k);
+    // How many pixels from the start of the row repeat its first one (n ≥ 1).
+    static int RunLength(const uint32_t* p, int n);
 
 private:
     // Div255 for the two 16-bit lanes of x at once (each lane 0..65025).

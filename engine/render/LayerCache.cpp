@@ -27,6 +27,8 @@ bool SameVertex(const Vertex& a, const Vertex& b) {
 
 // Runs of one colour at least this long are blended as fills.
 constexpr int kUniformRun = 64;
+// Rows composed at a time: a band of the widest layer stays well inside a core's cache.
+constexpr int kBandRows = 32;
 
 constexpr SurfaceBlend::Box kNothing{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 bool Empty(const SurfaceBlend::Box& b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
@@ -130,43 +132,50 @@ bool LayerCache::Compose(Kept& layer) {
         // Its pictures are blended again when the layer is, so SDL's rounding buys nothing here.
         renderer_->SetDirectTarget(surface_, true);
     }
-    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+    const int w = b.x1 - b.x0;
     auto row = [&](int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) + y * surface_->pitch); };
-    for (int y = b.y0; y < b.y1; ++y)
-        std::memset(row(y) + b.x0, 0, static_cast<size_t>(w) * 4);
-    renderer_->BeginOverlayFrame();
-    for (const Draw& d : layer.draws) {
-        switch (d.kind) {
-        case Draw::Kind::Quad: renderer_->DrawQuad(d.texture, d.source, d.corners, d.color, d.blend); break;
-        case Draw::Kind::Triangles: renderer_->DrawTriangles(d.texture, d.vertices, d.indices, d.blend); break;
-        case Draw::Kind::PushClip: renderer_->PushClip(d.clip); break;
-        case Draw::Kind::PopClip: renderer_->PopClip(); break;
-        }
-    }
-    renderer_->EndFrame();
-    SDL_RenderFlush(renderer_->sdlRenderer());
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* in = row(b.y0 + y) + b.x0;
-        layer.rowParts.push_back(layer.parts.size());
-        for (int x = 0; x < w;) {
-            int end = x + 1;
-            while (end < w && in[end] == in[x])
-                ++end;
-            if (end - x >= kUniformRun) {
-                layer.parts.push_back({x, end, Premultiplied(in[x]), 0, true});
-            } else {
-                if (layer.rowParts.back() < layer.parts.size() && !layer.parts.back().uniform)
-                    layer.parts.back().x1 = end;
-                else
-                    layer.parts.push_back({x, end, 0, layer.packed.size(), false});
-                for (int i = x; i < end; ++i)
-                    layer.packed.push_back(Premultiplied(in[i]));
+    // Band by band, so that clearing, drawing and cutting a band find it in the cache.
+    for (int y0 = b.y0; y0 < b.y1; y0 += kBandRows) {
+        const int y1 = std::min(y0 + kBandRows, b.y1);
+        for (int y = y0; y < y1; ++y)
+            std::memset(row(y) + b.x0, 0, static_cast<size_t>(w) * 4);
+        renderer_->BeginOverlayFrame();
+        renderer_->PushClip({static_cast<float>(b.x0), static_cast<float>(y0), static_cast<float>(w),
+                             static_cast<float>(y1 - y0)});
+        for (const Draw& d : layer.draws) {
+            switch (d.kind) {
+            case Draw::Kind::Quad: renderer_->DrawQuad(d.texture, d.source, d.corners, d.color, d.blend); break;
+            case Draw::Kind::Triangles: renderer_->DrawTriangles(d.texture, d.vertices, d.indices, d.blend); break;
+            case Draw::Kind::PushClip: renderer_->PushClip(d.clip); break;
+            case Draw::Kind::PopClip: renderer_->PopClip(); break;
             }
-            x = end;
         }
+        renderer_->PopClip();
+        renderer_->EndFrame();
+        SDL_RenderFlush(renderer_->sdlRenderer());
+        for (int y = y0; y < y1; ++y)
+            Cut(layer, row(y) + b.x0, w);
     }
     layer.rowParts.push_back(layer.parts.size());
     return true;
+}
+
+void LayerCache::Cut(Kept& layer, const uint32_t* in, int w) {
+    layer.rowParts.push_back(layer.parts.size());
+    for (int x = 0; x < w;) {
+        const int end = x + BlendRows::RunLength(in + x, w - x);
+        if (end - x >= kUniformRun) {
+            layer.parts.push_back({x, end, Premultiplied(in[x]), 0, true});
+        } else {
+            if (layer.rowParts.back() < layer.parts.size() && !layer.parts.back().uniform)
+                layer.parts.back().x1 = end;
+            else
+                layer.parts.push_back({x, end, 0, layer.packed.size(), false});
+            for (int i = x; i < end; ++i)
+                layer.packed.push_back(Premultiplied(in[i]));
+        }
+        x = end;
+    }
 }
 
 void LayerCache::BlendOver(const Kept& layer, SDL_Surface* target) const {

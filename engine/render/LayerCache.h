@@ -56,6 +56,8 @@ private:
     struct Kept;
     Kept& Find(uint64_t key);
     bool Compose(Kept& layer);
+    // Cuts one composed row into the layer's parts.
+    static void Cut(Kept& layer, const uint32_t* row, int w);
     void BlendOver(const Kept& layer, SDL_Surface* target) const;
 
     std::vector<std::unique_ptr<Kept>> kept_;

@@ -31,6 +31,16 @@ uint32_t PackColor(const Color& c) {
     return out;
 }
 
+// A draw as a layer records it.
+LayerCache::Draw Recorded(LayerCache::Draw::Kind kind, const Texture* texture, BlendMode blend) {
+    LayerCache::Draw d;
+    d.kind = kind;
+    d.texture = texture;
+    d.pixels = texture ? texture->pixelsId() : 0;
+    d.blend = blend;
+    return d;
+}
+
 SDL_BlendMode ToSdl(BlendMode b) {
     switch (b) {
     case BlendMode::Additive: return SDL_BLENDMODE_ADD;
@@ -69,14 +79,10 @@ void Renderer::DrawQuad(const Texture* texture, const PixelRect& source, const s
                         const Color& color, BlendMode blend) {
     if (!sdl_ || currentClip().empty()) return;
     if (Recording()) {
-        LayerCache::Draw d;
-        d.kind = LayerCache::Draw::Kind::Quad;
-        d.texture = texture;
-        d.pixels = texture ? texture->pixelsId() : 0;
+        LayerCache::Draw d = Recorded(LayerCache::Draw::Kind::Quad, texture, blend);
         d.source = source;
         d.corners = corners;
         d.color = color;
-        d.blend = blend;
         layers_->Record(std::move(d), Extent(corners));
         return;
     }
@@ -207,11 +213,7 @@ void Renderer::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
         return;
     }
     if (Recording()) {
-        LayerCache::Draw d;
-        d.kind = LayerCache::Draw::Kind::Triangles;
-        d.texture = texture;
-        d.pixels = texture ? texture->pixelsId() : 0;
-        d.blend = blend;
+        LayerCache::Draw d = Recorded(LayerCache::Draw::Kind::Triangles, texture, blend);
         d.vertices.assign(vertices.begin(), vertices.end());
         d.indices.assign(indices.begin(), indices.end());
         std::vector<Vec2> reach;
@@ -282,8 +284,7 @@ PixelRect Renderer::currentClip() const {
 
 void Renderer::PushClip(const PixelRect& rect) {
     if (Recording()) {
-        LayerCache::Draw d;
-        d.kind = LayerCache::Draw::Kind::PushClip;
+        LayerCache::Draw d = Recorded(LayerCache::Draw::Kind::PushClip, nullptr, BlendMode::Alpha);
         d.clip = rect;
         layers_->Record(std::move(d), {});
     }
@@ -298,9 +299,7 @@ void Renderer::PopClip() {
         return;
     }
     if (Recording()) {
-        LayerCache::Draw d;
-        d.kind = LayerCache::Draw::Kind::PopClip;
-        layers_->Record(std::move(d), {});
+        layers_->Record(Recorded(LayerCache::Draw::Kind::PopClip, nullptr, BlendMode::Alpha), {});
     }
     Flush();
     clips_.pop_back();

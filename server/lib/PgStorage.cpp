@@ -276,6 +276,19 @@ bool PgStorage::LoadProgress(std::int32_t player, Progress& out) {
 bool PgStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
     auto conn = pool_.Take();
     if (!conn) return Fail("pass", "no connection");
+    // A replay that improves nothing and opens nothing is answered from what is committed, with
+    // no transaction and no lock on the player.
+    {
+        PgQuery stored(conn.get(), "SELECT s.coins, s.stars, p.furthest_ch FROM players p JOIN passes s "
+                                   "ON s.player_id = p.id AND s.ch_id = $2 WHERE p.id = $1");
+        if (stored.Add(player).Add(pass.chID).Run() && stored.Rows() == 1) {
+            StoredPass best{pass.chID, stored.ByteaColumn(0, 0), static_cast<std::int32_t>(stored.Int(0, 1))};
+            if (stored.Int(0, 2) > pass.chID && !PassInfo::Improves(best, pass)) {
+                kept = best;
+                return true;
+            }
+        }
+    }
     PgTransaction tx(conn.get());
     if (!tx.Begun()) return Fail("begin pass", tx.Error());
     // the player's row is the lock: passes of one player, from any instance, take turns. The pass

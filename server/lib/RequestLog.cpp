@@ -11,6 +11,21 @@ namespace gamesvr {
 namespace {
 thread_local std::chrono::steady_clock::time_point tRequestStart;
 
+// The time of day, formatted once a second per thread: gmtime_r takes a process-wide lock, which
+// every request thread would otherwise queue for.
+const char* Stamp() {
+    thread_local std::time_t formatted = -1;
+    thread_local char stamp[32];
+    std::time_t now = std::time(nullptr);
+    if (now != formatted) {
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        formatted = now;
+    }
+    return stamp;
+}
+
 std::string Printable(const std::string& text) {
     std::string out = text.substr(0, 512);
     for (char& c : out)
@@ -47,11 +62,7 @@ void RequestLog::Request(const httplib::Request& req, const httplib::Response& r
 }
 
 void RequestLog::Line(const std::string& text) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    const char* stamp = Stamp();
     std::string batch;
     {
         std::lock_guard lock(mutex_);

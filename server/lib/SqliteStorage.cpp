@@ -315,8 +315,7 @@ bool SqliteStorage::KeptAlready(std::int32_t player, const StoredPass& pass, Sto
         if (rc == SQLITE_DONE) return true;
         if (rc != SQLITE_ROW) return c.Fail("read pass");
         StoredPass stored{pass.chID, find.Text(0), static_cast<std::int32_t>(find.Int(1))};
-        StoredPass merged = PassInfo::Merge(stored, pass);
-        same = find.Int(2) > pass.chID && merged.coins == stored.coins && merged.stars == stored.stars;
+        same = find.Int(2) > pass.chID && !PassInfo::Improves(stored, pass);
         if (same) kept = stored;
         return true;
     });

@@ -198,3 +198,16 @@ TEST(BlendRows, EveryKernelDrawsAsThePlainOne) {
 }
 
 } // namespace
+
+namespace {
+TEST(BlendRows, RunLengthStopsAtTheFirstOtherPixel) {
+    for (int n : {1, 2, 5, 8, 13}) {
+        for (int other = 1; other <= n; ++other) { // other == n: the whole row is one run
+            std::vector<uint32_t> row(static_cast<size_t>(n), 0x80ff0000u);
+            if (other < n) row[static_cast<size_t>(other)] = 0x80ff0001u;
+            if (other + 1 < n) row[static_cast<size_t>(other) + 1] = 0x80ff0000u; // the same again after it
+            EXPECT_EQ(BlendRows::RunLength(row.data(), n), other) << "n " << n;
+        }
+    }
+}
+} // namespace
