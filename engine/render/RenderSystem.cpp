@@ -87,19 +87,27 @@ void RenderSystem::DrawFrame() {
         pendingShots_.clear();
         return;
     }
-    Camera* camera = Camera::main();
-    renderer_->BeginFrame(camera ? camera->backgroundColor : Color::Black());
     // Stable: equal orders keep the order in which they were added (the world first).
     auto order = layers_;
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a->drawOrder() < b->drawOrder(); });
     // What the top-most covering layer hides is not drawn.
     size_t first = 0;
+    bool covered = false;
     for (size_t i = 0; i < order.size(); ++i) {
         order[i]->Prepare();
-        if (order[i]->coversScreen()) first = i;
+        if (order[i]->coversScreen()) {
+            first = i;
+            covered = true;
+        }
     }
     layersCovered_ = static_cast<int>(first);
+    // A covering layer paints every pixel: the background would not show either.
+    Camera* camera = Camera::main();
+    if (covered)
+        renderer_->BeginOverlayFrame();
+    else
+        renderer_->BeginFrame(camera ? camera->backgroundColor : Color::Black());
     worldDrawn_ = 0;
     for (size_t i = first; i < order.size(); ++i) {
         DrawLayer* layer = order[i].get();

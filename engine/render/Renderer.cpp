@@ -152,10 +152,10 @@ bool Renderer::FillAligned(const std::array<Vec2, 4>& c, const Color& color, Ble
 
 bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, const std::array<Vec2, 4>& c,
                            const Color& color) {
-    // Only a tinted or fading picture: SDL's own blit of an untinted one is as fast, and its
-    // modulated one goes pixel by pixel through generic code (a fading window costs 5 times more).
+    // A tinted or fading picture, or a stretched one: SDL's own blit of an untinted one at its
+    // size is as fast, but its modulated and its stretched ones go pixel by pixel through generic
+    // code (a fading window costs 5 times more, a full-screen advert picture 10).
     const uint32_t packed = PackColor(color);
-    if (packed == 0xffffffffu && !directAll_) return false;
     constexpr float kEps = 1e-3f;
     auto same = [](float a, float b) { return std::abs(a - b) < kEps; };
     const bool upright = same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[3].x) &&
@@ -167,6 +167,8 @@ bool Renderer::BlitAligned(const Texture& texture, const PixelRect& source, cons
                                 static_cast<int>(std::round(source.x + source.w)),
                                 static_cast<int>(std::round(source.y + source.h))};
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return true;
+    if (packed == 0xffffffffu && !directAll_ && box.x1 - box.x0 == src.x1 - src.x0 && box.y1 - box.y0 == src.y1 - src.y0)
+        return false;
     const BlitPicture* picture = texture.blitPicture();
     if (!picture) return false;
     Flush();

@@ -37,9 +37,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool drawing() const { return sdl_ != nullptr; }
-    // The software renderer's own target surface (ARGB8888), when there is one: blended fills and
-    // tinted pictures are then drawn into it directly, and with `allPictures` untinted ones too
-    // (SDL rounds their blend a little differently). Null (the default) leaves all to SDL.
+    // The software renderer's own target surface (ARGB8888), when there is one: blended fills,
+    // tinted pictures and stretched ones are then drawn into it directly, and with `allPictures`
+    // untinted ones at their own size too (SDL rounds their blend a little differently). Null
+    // (the default) leaves all to SDL.
     void SetDirectTarget(SDL_Surface* surface, bool allPictures = false) {
         direct_ = surface;
         directAll_ = allPictures;

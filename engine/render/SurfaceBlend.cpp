@@ -32,8 +32,12 @@ void SurfaceBlend::Fill(SDL_Surface* dst, Box box, Box clip, Rgba c) {
     // No channel overflows: c ≤ a, d·(255−a)/255 ≤ 255−a.
     const uint32_t a = c.a;
     const uint32_t add = a << 24 | BlendRows::Div255(c.r * a) << 16 | BlendRows::Div255(c.g * a) << 8 | BlendRows::Div255(c.b * a);
-    for (int y = b.y0; y < b.y1; ++y)
-        BlendRows::Fill(Row(dst, y) + b.x0, b.x1 - b.x0, 255 - a, add);
+    for (int y = b.y0; y < b.y1; ++y) {
+        if (a == 255) // what the blend gives, without reading the target
+            std::fill(Row(dst, y) + b.x0, Row(dst, y) + b.x1, add);
+        else
+            BlendRows::Fill(Row(dst, y) + b.x0, b.x1 - b.x0, 255 - a, add);
+    }
 }
 
 bool SurfaceBlend::Blit(SDL_Surface* dst, Box box, Box clip, const BlitPicture& src, Box s, Rgba m) {

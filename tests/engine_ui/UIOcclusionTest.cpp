@@ -76,6 +76,10 @@ struct CoveredScene : UIFixture {
         middle = Argb(s, 540, 960);
         corner = Argb(s, 5, 5);
         bottom = Argb(s, 5, 1915);
+        notGrey = 0; // outside the blue square
+        for (int py = 0; py < s->h; ++py)
+            for (int px = 0; px < s->w; ++px)
+                notGrey += !(px < 100 && py >= 1820) && Argb(s, px, py) != kCoverGrey;
         const uint32_t at = Argb(s, x, y);
         SDL_FreeSurface(s);
         return at;
@@ -90,6 +94,7 @@ struct CoveredScene : UIFixture {
     Ref<GameObject> cover;
     Ref<Image> image;
     uint32_t middle = 0, corner = 0, bottom = 0;
+    int notGrey = 0;
 };
 
 // A grey picture for the cover (untinted), its top-left pixel at `cornerAlpha`.
@@ -150,7 +155,7 @@ TEST(UIOcclusion, OnlyAWholeOpaqueCoverHidesWhatLiesBeneath) {
         EXPECT_EQ(s.above->draws, 1) << "a layer above the UI is always drawn";
         EXPECT_EQ(s.bottom, kAboveBlue);
         if (c.covers)
-            EXPECT_EQ(seen, kCoverGrey) << "the picture is what drawing everything gives";
+            EXPECT_EQ(s.notGrey, 0) << "the picture is what drawing everything gives";
         else
             EXPECT_NE(seen, kCoverGrey) << "what lies beneath shows";
     }
@@ -168,6 +173,7 @@ TEST(UIOcclusion, TheWorldIsDrawnAgainOnceTheCoverGoes) {
     s.cover->SetActive(true);
     s.Draw();
     EXPECT_FALSE(s.WorldDrawn());
+    EXPECT_EQ(s.notGrey, 0) << "nothing of the last frame is left";
     Destroy(s.cover.Get());
     s.Draw(); // removed at the end of this frame
     s.Draw();

@@ -12,6 +12,15 @@
 namespace gamesvr::test {
 namespace {
 
+// Player 7 with furthest chapter 2 and a pass of chID (coins 0x05, two stars), written directly.
+bool InsertPlayerSevenWithAPass(const TestDatabase& db, int chID) {
+    const std::string coins = db.backend() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
+    return db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
+                   "VALUES (7, 'digest', 'guest-7', 2, 10);"
+                   "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, " +
+                   std::to_string(chID) + ", " + coins + ", 2);");
+}
+
 class MigrationTest : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
@@ -24,11 +33,7 @@ TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
         EXPECT_EQ(v1->SchemaVersion(), 1);
     }
     // rows as the first release wrote them
-    const std::string coins = GetParam() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
-    ASSERT_TRUE(db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
-                        "VALUES (7, 'digest', 'guest-7', 2, 10);"
-                        "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 1, " +
-                        coins + ", 2);"));
+    ASSERT_TRUE(InsertPlayerSevenWithAPass(db, 1));
     auto current = db.Open();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->SchemaVersion(), SqliteStorage::kCurrentVersion);
@@ -67,11 +72,7 @@ TEST_P(PassStoreTest, AReplayOfTheStoredBestStillOpensTheNextChapter) {
     if (!db.Available()) GTEST_SKIP() << db.Why();
     auto store = db.Open();
     ASSERT_TRUE(store);
-    const std::string coins = GetParam() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
-    ASSERT_TRUE(db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
-                        "VALUES (7, 'digest', 'guest-7', 2, 10);"
-                        "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 5, " +
-                        coins + ", 2);"));
+    ASSERT_TRUE(InsertPlayerSevenWithAPass(db, 5));
     StoredPass kept;
     ASSERT_TRUE(store->RecordPass(7, StoredPass{5, "\x05", 2}, kept));
     EXPECT_EQ(kept.coins, "\x05");
