@@ -79,9 +79,15 @@ BP_INLINE __m128i BlendSse2Half(__m128i s, __m128i d, __m128i mod, __m128i alpha
 BP_INLINE void BlendSse2(uint32_t* __restrict d, const uint32_t* __restrict s, int n, BlendRows::Mod m) {
     const __m128i zero = _mm_setzero_si128(), mod = Sse2Lanes(m.b, m.g, m.r, m.a);
     const __m128i alphaLanes = Sse2Lanes(0, 0, 0, 255), full = _mm_set1_epi16(255);
+    const bool plain = m.b == 255 && m.g == 255 && m.r == 255 && m.a == 255;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+            continue;
+        }
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i lo = BlendSse2Half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mod, alphaLanes, full);
         const __m128i hi = BlendSse2Half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mod, alphaLanes, full);
@@ -145,9 +151,16 @@ BP_AVX2 inline __m256i BlendAvx2Half(__m256i s, __m256i d, __m256i mod, __m256i 
 BP_AVX2 void BlendAvx2(uint32_t* __restrict d, const uint32_t* __restrict s, int n, BlendRows::Mod m) {
     const __m256i zero = _mm256_setzero_si256(), mod = Avx2Lanes(m.b, m.g, m.r, m.a);
     const __m256i alphaLanes = Avx2Lanes(0, 0, 0, 255), full = _mm256_set1_epi16(255);
+    // Untinted, an opaque pixel's blend is the pixel itself, whatever lies under it.
+    const bool plain = m.b == 255 && m.g == 255 && m.r == 255 && m.a == 255;
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (plain && _mm256_testc_si256(sv, opaque)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+            continue;
+        }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i lo =
             BlendAvx2Half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), mod, alphaLanes, full);

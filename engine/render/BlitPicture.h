@@ -23,11 +23,13 @@ public:
     int height() const { return h_; }
     const uint32_t* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_); }
     Span visible(int y) const { return spans_[static_cast<size_t>(y)]; }
+    // The longest span of fully opaque pixels in row y (empty when there is none).
+    Span opaque(int y) const { return opaque_[static_cast<size_t>(y)]; }
 
 private:
     int w_ = 0, h_ = 0;
     std::vector<uint32_t> pixels_;
-    std::vector<Span> spans_;
+    std::vector<Span> spans_, opaque_;
 };
 
 } // namespace engine

@@ -33,6 +33,7 @@ public:
         BlendMode blend = BlendMode::Alpha;
         std::vector<Vertex> vertices;
         std::vector<int> indices;
+        SurfaceBlend::Box extent{}; // what Record was given
         bool operator==(const Draw& o) const;
     };
 
@@ -61,6 +62,10 @@ private:
     struct Kept;
     Kept& Find(uint64_t key);
     bool Compose(Kept& layer);
+    // Whether `d` is a plain fill of an upright box holding all of `b`.
+    static bool FillsBox(const Draw& d, SurfaceBlend::Box b);
+    // Draws layer.draws[from, to) into the composing picture, inside `clip`.
+    void DrawRange(const Kept& layer, size_t from, size_t to, SurfaceBlend::Box clip);
     // Cuts one composed row into the layer's parts.
     static void Cut(Kept& layer, const uint32_t* row, int w);
     void BlendOver(const Kept& layer, SDL_Surface* target) const;
@@ -75,6 +80,7 @@ private:
     // The composing renderer and its picture, made on first use and shared by every layer.
     SDL_Surface* surface_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
+    std::vector<uint32_t> fillRow_;
     int composed_ = 0;
 };
 

@@ -150,6 +150,8 @@ TEST(BlendRows, EveryKernelDrawsAsThePlainOne) {
     src[5] &= 0x00ffffffu; // fully transparent pixels among the others
     src[6] |= 0xff000000u; // and opaque ones
     src[11] = 0;
+    for (size_t i = 16; i < 44; ++i) // a stretch of opaque ones, as a panel has
+        src[i] |= 0xff000000u;
     for (size_t i = 0; i < src.size(); ++i) { // no colour above its alpha
         const uint32_t a = src[i] >> 24;
         premultiplied[i] = src[i] & 0xff000000u;
