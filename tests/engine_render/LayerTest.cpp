@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,48 @@ TEST(Layer, NewPixelsOfATextureComposeAgain) {
     frame();
     EXPECT_EQ(t.renderer->layersComposed(), 2);
     ExpectPixel(t.At(20, 20), {0, Mul(255, 128), 0, 255}, "the new pixels");
+}
+
+// A window as the game draws one: a dim over the whole layer (or none), a panel picture at its own
+// size (opaque inside, half transparent at its rim, clear in its corners), a badge on it and a
+// mark reaching past it. Composed as it is and behind a first draw that draws nothing (which
+// takes the plain way: every row cleared, drawn and read), the faded pictures are the same.
+TEST(Layer, AWindowComposesAsItsDrawsStack) {
+    auto panel = engine::Texture::CreateSolid(120, 90, {0, 0, 0, 0});
+    SDL_Surface* ps = panel->surface();
+    const SDL_Rect rim{4, 6, 112, 78}, inside{10, 12, 100, 66};
+    SDL_FillRect(ps, &rim, SDL_MapRGBA(ps->format, 200, 40, 90, 128));
+    SDL_FillRect(ps, &inside, SDL_MapRGBA(ps->format, 30, 160, 220, 255));
+    const std::array<engine::Vec2, 4> at{engine::Vec2{200, 300}, {320, 300}, {320, 390}, {200, 390}};
+    auto frame = [&](Target& t, bool dim, bool nothingFirst) {
+        t.renderer->BeginFrame({0.1f, 0.7f, 0.3f, 1});
+        ASSERT_TRUE(t.renderer->PushLayer(5, 0.6f));
+        if (nothingFirst) t.renderer->FillRect({250, 320, 4, 4}, {1, 1, 1, 0});
+        if (dim) t.renderer->FillRect({0, 0, 1080, 1920}, {0.05f, 0.02f, 0.1f, 0.55f});
+        t.renderer->DrawQuad(panel.get(), at, Color::White());
+        t.renderer->FillRect({230, 330, 20, 10}, {1, 1, 0.2f, 0.8f});
+        t.renderer->FillRect({300, 370, 90, 40}, {0.9f, 0.3f, 0.1f, 1});
+        t.renderer->PopLayer();
+        t.renderer->EndFrame();
+        SDL_RenderFlush(t.sdl);
+    };
+    for (bool dim : {true, false}) {
+        SCOPED_TRACE(dim ? "dimmed" : "not dimmed");
+        Target plain, window;
+        frame(plain, dim, true);
+        frame(window, dim, false);
+        int differ = 0;
+        for (int y = 0; y < Renderer::kReferenceHeight; ++y) {
+            const auto* a = static_cast<const uint8_t*>(plain.surface->pixels) + y * plain.surface->pitch;
+            const auto* b = static_cast<const uint8_t*>(window.surface->pixels) + y * window.surface->pitch;
+            if (std::memcmp(a, b, static_cast<size_t>(Renderer::kReferenceWidth) * 4) == 0) continue;
+            for (int x = 0; x < Renderer::kReferenceWidth && differ < 5; ++x)
+                if (std::memcmp(a + x * 4, b + x * 4, 4) != 0 && differ++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << window.At(x, y) << " want " << plain.At(x, y);
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(window.renderer->layersComposed(), 1);
+    }
 }
 
 TEST(Layer, ClipsNestingAndMisuse) {
