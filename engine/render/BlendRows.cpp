@@ -1,5 +1,6 @@
 #include "engine/render/BlendRows.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #if defined(__SSE2__)
@@ -223,6 +224,26 @@ Kernels& Current() {
     return k;
 }
 } // namespace
+
+void BlendRows::ClampToAlpha(uint32_t* out, const uint32_t* in, int n) {
+    int i = 0;
+#ifdef BP_BLEND_X86
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i a = _mm_srli_epi32(v, 24);
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epu8(v, a));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t v = in[i], a = v >> 24;
+        uint32_t c = v & 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            c |= std::min((v >> shift) & 0xffu, a) << shift;
+        out[i] = c;
+    }
+}
 
 int BlendRows::RunLength(const uint32_t* p, int n) {
     int i = 1;

@@ -34,6 +34,8 @@ public:
     // `s` (ARGB, premultiplied) at opacity k/255 over the row: s' = s·k/255 in every channel,
     // then d = s' + d·(255−a')/255.
     static void BlendPremultiplied(uint32_t* d, const uint32_t* s, int n, uint32_t k);
+    // Each pixel of `in` with no colour above its alpha (whatever rounding drew it), into `out`.
+    static void ClampToAlpha(uint32_t* out, const uint32_t* in, int n);
     // How many pixels from the start of the row repeat its first one (n ≥ 1).
     static int RunLength(const uint32_t* p, int n);
 

@@ -15,12 +15,10 @@
 
 namespace engine {
 namespace {
-// No colour above its alpha, whatever rounding drew it, so that no blend overflows.
+// No colour above its alpha, so that no blend overflows.
 uint32_t Premultiplied(uint32_t v) {
-    const uint32_t a = v >> 24;
-    uint32_t out = v & 0xff000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= std::min((v >> shift) & 0xffu, a) << shift;
+    uint32_t out;
+    BlendRows::ClampToAlpha(&out, &v, 1);
     return out;
 }
 
@@ -317,8 +315,9 @@ void LayerCache::Cut(Kept& layer, const uint32_t* in, int w) {
                 layer.parts.back().x1 = end;
             else
                 layer.parts.push_back({x, end, 0, layer.packed.size(), false});
-            for (int i = x; i < end; ++i)
-                layer.packed.push_back(Premultiplied(in[i]));
+            const size_t at = layer.packed.size();
+            layer.packed.resize(at + static_cast<size_t>(end - x));
+            BlendRows::ClampToAlpha(layer.packed.data() + at, in + x, end - x);
         }
         x = end;
     }

@@ -158,6 +158,11 @@ TEST(BlendRows, EveryKernelDrawsAsThePlainOne) {
         for (int shift = 0; shift < 24; shift += 8)
             premultiplied[i] |= std::min((src[i] >> shift) & 0xffu, a) << shift;
     }
+    for (int n : {1, 4, 7, 64}) { // the layer's cut keeps no colour above its alpha
+        std::vector<uint32_t> clamped(src.size());
+        BlendRows::ClampToAlpha(clamped.data(), src.data(), n);
+        EXPECT_TRUE(std::equal(clamped.begin(), clamped.begin() + n, premultiplied.begin())) << n;
+    }
     const BlendRows::Mod mods[] = {{255, 255, 255, 255}, {255, 255, 255, 0},  {255, 255, 255, 1},
                                    {40, 200, 255, 128}, {0, 0, 0, 255},       {255, 255, 255, 254}};
     const uint32_t fills[][2] = {{255, 0}, {0, 0xffc08040u}, {102, 0x99101820u}, {254, 0x01000000u}, {1, 0xfe000000u}};
