@@ -23,7 +23,6 @@
 // Content is found through BP_SOURCE_DIR in the environment, else by walking up from the
 // executable to the checkout (build folders live inside it), else next to this source file.
 #include <box2d/box2d.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -89,25 +89,25 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A timed turn of one load side: the main thread's processor time, which a busy machine does not
+// A timed turn of one load side: processor time, which a busy machine does not
 // inflate by pre-empting the thread (both sides run on the main thread alone), and wall time.
 struct Took {
     double cpu = 0;
     double wall = 0;
 };
 
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+// The process's processor time: the bench has no other busy thread, and std::clock reads it
+// to the microsecond (the thread's own rusage figure only moves at the scheduler's tick).
+double ProcessSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 class Stopwatch {
 public:
-    Took Stop() const { return {ThreadSeconds() - cpu_, Seconds(Clock::now() - wall_)}; }
+    Took Stop() const { return {ProcessSeconds() - cpu_, Seconds(Clock::now() - wall_)}; }
 
 private:
-    double cpu_ = ThreadSeconds();
+    double cpu_ = ProcessSeconds();
     Clock::time_point wall_ = Clock::now();
 };
 

@@ -1,7 +1,8 @@
 // gamesvr under 16 concurrent loopback clients: "Start/AddChPass" on SQLite (WAL) against a bare
 // cpp-httplib handler that answers a fixed text. Both listen with the same settings and are driven
 // by the same keep-alive clients, warmed up first; each figure is the median of five repetitions,
-// and mean_us is the time a client waits for one reply.
+// and mean_us is the time a client waits for one reply. The clients replay a hundred chapters;
+// BM_GamesvrAddChPassNewChapter passes each chapter once, so that every pass is a commit.
 // With BP_PG_URL set (a database of scripts/pg-cluster.sh), the same on PostgreSQL against SQLite.
 #include <chrono>
 #include <cstdlib>
@@ -83,18 +84,24 @@ Servers& TheServers() {
     return servers;
 }
 
+// Which chapters a player passes: the same hundred again and again (after the first round each
+// replay finds its best already stored), or each chapter once, so that every pass is written.
+enum class Chapters { Replayed, New };
+
 // One player: a keep-alive client with its session cookie.
 struct Player {
     httplib::Client http;
     httplib::Headers headers;
     std::string userID = "0";
     int ch = 0;
+    Chapters chapters;
 
-    explicit Player(int port) : http("127.0.0.1", port) {
+    Player(int port, Chapters c) : http("127.0.0.1", port), chapters(c) {
         http.set_keep_alive(true);
         http.set_url_encode(false);
     }
     void Init() {
+        headers.clear();
         auto res = http.Get("/Start/Init?tk=&pf=");
         if (!res || res->status != 200) return;
         for (auto& [name, value] : res->headers)
@@ -103,7 +110,11 @@ struct Player {
         userID = std::to_string(nlohmann::json::parse(res->body)["qwUserID"].get<int>());
     }
     bool Pass() {
-        ch = ch % 100 + 1;
+        if (chapters == Chapters::New && ch == gamesvr::ServerOptions{}.maxChapter) {
+            ch = 0;
+            Init(); // a new player (no device cookie is kept) with every chapter still to pass
+        }
+        ch = chapters == Chapters::New ? ch + 1 : ch % 100 + 1;
         auto res = http.Get("/Start/AddChPass?userID=" + userID + "&chID=" + std::to_string(ch) +
                                 "&passInfo=%05%7C2",
                             headers);
@@ -111,8 +122,8 @@ struct Player {
     }
 };
 
-void Run(benchmark::State& state, int port, bool session) {
-    Player player(port);
+void Run(benchmark::State& state, int port, bool session, Chapters chapters) {
+    Player player(port, chapters);
     if (session) player.Init();
     for (int i = 0; i < kWarmUpRequests; ++i)
         player.Pass();
@@ -126,8 +137,10 @@ void Run(benchmark::State& state, int port, bool session) {
     if (failed) state.SkipWithError("requests failed");
 }
 
-void Register(const char* name, int port, bool session) {
-    benchmark::RegisterBenchmark(name, [port, session](benchmark::State& state) { Run(state, port, session); })
+void Register(const char* name, int port, bool session, Chapters chapters = Chapters::Replayed) {
+    benchmark::RegisterBenchmark(name, [port, session, chapters](benchmark::State& state) {
+        Run(state, port, session, chapters);
+    })
         ->Threads(kClients)
         ->UseRealTime()
         ->Repetitions(kRepetitions)
@@ -144,6 +157,8 @@ std::string Timed(const char* name) {
 int main(int argc, char** argv) {
     Register("BM_GamesvrAddChPass", TheServers().game->Port(), true);
     Register("BM_BareHttplibText", TheServers().barePort, false);
+    // no figure: shows what a pass costs when it must wait for a commit
+    Register("BM_GamesvrAddChPassNewChapter", TheServers().game->Port(), true, Chapters::New);
     std::vector<bench::Figure> figures = {
         {"server_pass_ratio", Timed("BM_GamesvrAddChPass"), Timed("BM_BareHttplibText"), 2.0}};
     if (TheServers().pg) {

@@ -15,6 +15,20 @@ set(BP_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-
 # Off by default: GCC 12 fails now and then while writing a precompiled header on a loaded
 # machine ("PCH allocation failure", internal compiler errors), and ccache already spares the cost.
 option(BP_PCH "Precompile the heavy third-party headers once per target" OFF)
+# LLVM's linker links the large sanitizer executables in a fraction of the time of GNU ld.
+option(BP_LLD "Link with lld where the compiler can" ON)
+if(BP_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld BP_HAVE_LLD)
+  if(BP_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# A clean build spends most of its time parsing the same standard, JSON and GoogleTest headers in
+# every file: one translation unit per batch of a folder's sources parses them once per batch.
+option(BP_UNITY "Compile each folder's sources in batches (unity build)" ON)
+set(BP_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 
 # The libraries' layers, lowest first. A library links only with libraries of lower layers and
 # includes only headers of what it links, so data flows one way: engine ← game layers ← app.
@@ -42,10 +56,41 @@ function(bp_setup target)
                               <string> <vector> <memory> <functional> <map>)
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(BP_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BP_UNITY_BATCH})
+    # A fixture in an anonymous namespace is fine in its own file; GCC only objects once the file
+    # is included into a batch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    # Sources added later from other folders are only known once the folder's file is read.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL bp_unity_borrowed [[${target}]])")
+  endif()
   if(BP_SANITIZE)
     target_compile_options(${target} PRIVATE ${BP_SANITIZE_FLAGS})
-    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS})
+    # The tests start these executables over a thousand times; position-independent, each start
+    # first applies some two million relocations.
+    target_link_options(${target} PUBLIC ${BP_SANITIZE_FLAGS} -no-pie)
   endif()
+endfunction()
+
+# bp_unity_alone(file ...): sources of this folder compiled on their own, outside the batches: a
+# helper of the same name in another file of the folder would clash once both share a batch.
+function(bp_unity_alone)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# A source borrowed from another folder (a test compiling the program's start-up pieces) was
+# written beside that folder's files, not this one's: it compiles on its own.
+function(bp_unity_borrowed target)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE abs)
+    cmake_path(GET abs PARENT_PATH dir)
+    if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 function(bp_sources out)

@@ -24,10 +24,22 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi
 }
 
+stop_cluster() {
+  rm -f "$dir/url"
+  [ -f "$dir/cluster" ] || return 0
+  cluster="$(cat "$dir/cluster")"
+  if [ -n "$bindir" ] && [ -d "$cluster/data" ]; then
+    as_owner "$bindir/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null 2>&1 || true
+  fi
+  case "$cluster" in /tmp/bp-pg.*) rm -rf "$cluster" ;; esac
+  rm -f "$dir/cluster"
+}
+
 case "$cmd" in
 start)
   mkdir -p "$dir"
-  rm -f "$dir/url"
+  # a second start (ctest --repeat runs the set-up again) must not orphan the running cluster
+  stop_cluster
   if [ -z "$bindir" ]; then
     echo "PostgreSQL server binaries (initdb, pg_ctl) not found: PostgreSQL tests will skip"
     exit 0
@@ -63,14 +75,7 @@ pause|resume)
   fi
   ;;
 stop)
-  rm -f "$dir/url"
-  [ -f "$dir/cluster" ] || exit 0
-  cluster="$(cat "$dir/cluster")"
-  if [ -n "$bindir" ] && [ -d "$cluster/data" ]; then
-    as_owner "$bindir/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null 2>&1 || true
-  fi
-  case "$cluster" in /tmp/bp-pg.*) rm -rf "$cluster" ;; esac
-  rm -f "$dir/cluster"
+  stop_cluster
   ;;
 *)
   echo "$usage" >&2

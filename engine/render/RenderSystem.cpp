@@ -57,6 +57,7 @@ RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(st
     else
         mode_ = Mode::None;
     renderer_ = std::make_unique<Renderer>(backend_->sdlRenderer());
+    if (auto* headless = dynamic_cast<HeadlessBackend*>(backend_.get())) renderer_->SetDirectTarget(headless->surface());
     world_ = std::make_shared<WorldLayer>(*this);
     layers_.push_back(world_);
 }
@@ -86,13 +87,30 @@ void RenderSystem::DrawFrame() {
         pendingShots_.clear();
         return;
     }
-    Camera* camera = Camera::main();
-    renderer_->BeginFrame(camera ? camera->backgroundColor : Color::Black());
     // Stable: equal orders keep the order in which they were added (the world first).
     auto order = layers_;
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a->drawOrder() < b->drawOrder(); });
-    for (auto& layer : order) {
+    // What the top-most covering layer hides is not drawn.
+    size_t first = 0;
+    bool covered = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->Prepare();
+        if (order[i]->coversScreen()) {
+            first = i;
+            covered = true;
+        }
+    }
+    layersCovered_ = static_cast<int>(first);
+    // A covering layer paints every pixel: the background would not show either.
+    Camera* camera = Camera::main();
+    if (covered)
+        renderer_->BeginOverlayFrame();
+    else
+        renderer_->BeginFrame(camera ? camera->backgroundColor : Color::Black());
+    worldDrawn_ = 0;
+    for (size_t i = first; i < order.size(); ++i) {
+        DrawLayer* layer = order[i].get();
         layer->Draw(*renderer_);
         renderer_->Flush();
         while (renderer_->clipDepth() > 0) {

@@ -16,7 +16,7 @@ namespace engine {
 // Draws each frame (System::OnDraw): clears to the main camera's background, draws the world
 // through the main camera (see RenderComponent for the order), then the draw layers, then
 // finishes the frame on the backend. Without a camera the world is skipped and the picture is
-// black.
+// black. Layers beneath one that covers the screen (see DrawLayer) are left out, the world too.
 class RenderSystem : public System {
 public:
     enum class Mode { Window, Headless, None };
@@ -50,8 +50,10 @@ public:
     // A pointer position in window pixels → reference pixels (origin top-left).
     Vec2 WindowToReference(Vec2 windowPixels) const { return backend_->WindowToReference(windowPixels); }
 
-    // What the last frame drew, for tests.
+    // What the last frame drew, for tests: the world's components, the layers (the world among
+    // them) left out under a layer that covered the screen.
     int worldDrawCount() const { return worldDrawn_; }
+    int layersCovered() const { return layersCovered_; }
     int framesDrawn() const { return framesDrawn_; }
 
 private:
@@ -63,6 +65,7 @@ private:
     std::vector<std::shared_ptr<DrawLayer>> layers_; // world_ among them
     std::vector<std::string> pendingShots_;
     int worldDrawn_ = 0;
+    int layersCovered_ = 0;
     int framesDrawn_ = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/SurfaceBlend.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -15,6 +16,7 @@ struct SDL_Texture;
 
 namespace engine {
 
+class LayerCache;
 class Texture;
 
 // The drawing interface shared by the world camera and every draw layer (the UI toolkit).
@@ -35,6 +37,14 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool drawing() const { return sdl_ != nullptr; }
+    // The software renderer's own target surface (ARGB8888), when there is one: blended fills,
+    // tinted pictures and stretched ones are then drawn into it directly, and with `allPictures`
+    // untinted ones at their own size too (SDL rounds their blend a little differently). Null
+    // (the default) leaves all to SDL.
+    void SetDirectTarget(SDL_Surface* surface, bool allPictures = false) {
+        direct_ = surface;
+        directAll_ = allPictures;
+    }
     SDL_Renderer* sdlRenderer() const { return sdl_; }
     // Unique for the process; textures key their GPU copies by it.
     uint64_t id() const { return id_; }
@@ -64,6 +74,17 @@ public:
     PixelRect currentClip() const;
     int clipDepth() const { return static_cast<int>(clips_.size()); }
 
+    // A layer (group transparency): what is drawn until PopLayer is composed on its own and then
+    // blended over the frame at `opacity` (0–1) as one picture. `key` names the layer across
+    // frames, so that its composed picture is kept while it draws the same; at full opacity it
+    // is composed only once it drew the same in two frames in a row, drawn straight until then. False, with nothing
+    // changed, when this renderer cannot compose layers (only a software target can) or a layer
+    // is already open: then draw with the opacity multiplied in.
+    bool PushLayer(uint64_t key, float opacity);
+    void PopLayer();
+    // Layers composed anew (not reused) so far; for tests.
+    int layersComposed() const;
+
     // A texture from an SDL surface (for text glyphs), uploaded for this renderer at once.
     // Null, logged, when the surface is null or unusable. The caller keeps its surface.
     std::shared_ptr<Texture> CreateTexture(SDL_Surface* surface, const std::string& key = "");
@@ -73,6 +94,8 @@ public:
 
     // Used by the render system around a frame: clears to `background` (opaque) and drops clips.
     void BeginFrame(const Color& background);
+    // The same without clearing: the frame goes on over what the target holds.
+    void BeginOverlayFrame();
     void EndFrame();
 
     // Counters of the current frame, for tests and tuning.
@@ -81,9 +104,23 @@ public:
 
 private:
     bool Use(const Texture* texture, BlendMode blend);
+    // An untextured quad whose edges run along the screen's axes, filled as one rectangle; false
+    // (nothing drawn) for any other shape.
+    bool FillAligned(const std::array<Vec2, 4>& corners, const Color& color, BlendMode blend);
+    // A tinted picture on an upright quad, drawn straight into the direct target; false (nothing
+    // drawn) when it must go through SDL.
+    bool BlitAligned(const Texture& texture, const PixelRect& source, const std::array<Vec2, 4>& corners,
+                     const Color& color);
+    SurfaceBlend::Box ClipBox() const;
+    bool Recording() const;
+    void CloseLayer();
+    // The screen area the corners reach inside the clip, in whole pixels.
+    SurfaceBlend::Box Extent(std::span<const Vec2> corners) const;
     void ApplyClip();
 
     SDL_Renderer* sdl_;
+    SDL_Surface* direct_ = nullptr;
+    bool directAll_ = false;
     uint64_t id_;
     // Untextured draws are triangles textured with this white pixel: SDL's software renderer
     // drops additive blending on untextured geometry, and turns triangle pairs that look like
@@ -98,6 +135,7 @@ private:
     std::vector<float> uv_;       // texture coordinates, 2 floats a vertex
     std::vector<int> indices_;
     std::vector<PixelRect> clips_;
+    std::unique_ptr<LayerCache> layers_; // made by the first layer
     int triangles_ = 0;
     int batches_ = 0;
 };

@@ -6,18 +6,21 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/render/BlitPicture.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
 
 namespace {
 
+uint64_t g_nextPixelsId = 1;
+
 // Every picture is kept in one byte order so that pixel reads and GPU uploads need no guessing.
 SDL_Surface* ToRgba(SDL_Surface* s) { return SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0); }
 
 } // namespace
 
-Texture::Texture() { setKey("texture#" + std::to_string(instanceId())); }
+Texture::Texture() : pixelsId_(g_nextPixelsId++) { setKey("texture#" + std::to_string(instanceId())); }
 
 Texture::~Texture() {
     ReleaseGpu();
@@ -106,6 +109,20 @@ Color Texture::GetPixel(int x, int y) const {
     return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
 }
 
+bool Texture::opaque() const {
+    if (opacity_ == Opacity::Unknown) {
+        bool all = surface_ && surface_->w > 0 && surface_->h > 0;
+        for (int y = 0; all && y < surface_->h; ++y) {
+            // RGBA32 keeps alpha in the fourth byte of each pixel.
+            const Uint8* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+            for (int x = 0; all && x < surface_->w; ++x)
+                all = row[x * 4 + 3] == 255;
+        }
+        opacity_ = all ? Opacity::Opaque : Opacity::Translucent;
+    }
+    return opacity_ == Opacity::Opaque;
+}
+
 SDL_Texture* Texture::GpuTexture(Renderer& renderer) const {
     SDL_Renderer* sdl = renderer.sdlRenderer();
     if (!sdl || !surface_) return nullptr;
@@ -126,11 +143,23 @@ SDL_Texture* Texture::GpuTexture(Renderer& renderer) const {
     return tex;
 }
 
+const BlitPicture* Texture::blitPicture() const {
+    if (!blit_ && !blitFailed_ && surface_) {
+        blit_ = BlitPicture::FromSurface(surface_);
+        blitFailed_ = !blit_;
+    }
+    return blit_.get();
+}
+
 void Texture::ReleaseGpu() const {
+    pixelsId_ = g_nextPixelsId++;
+    blit_.reset();
+    blitFailed_ = false;
     for (auto& copy : gpu_)
         if (Renderer::IsAlive(copy.rendererId)) SDL_DestroyTexture(copy.texture);
     gpu_.clear();
     uploadFailed_ = false;
+    opacity_ = Opacity::Unknown;
 }
 
 } // namespace engine

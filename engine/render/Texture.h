@@ -13,6 +13,7 @@ struct SDL_Texture;
 
 namespace engine {
 
+class BlitPicture;
 class Renderer;
 
 // A picture in memory (RGBA, 8 bits a channel). The pixels stay on the CPU side; each Renderer
@@ -44,11 +45,21 @@ public:
     // The CPU-side pixels (SDL_PIXELFORMAT_RGBA32); never null for a texture made by the
     // functions above.
     SDL_Surface* surface() const { return surface_; }
+    // True when every pixel has full alpha, so the picture hides what it is drawn over. Read
+    // from the pixels on first use and kept (until ReleaseGpu).
+    bool opaque() const;
 
     // The GPU copy for this renderer, made on first use; null when the renderer draws nothing or
     // the upload failed (logged once).
     SDL_Texture* GpuTexture(Renderer& renderer) const;
-    // Frees every GPU copy; the next draw uploads again (after the pixels were changed).
+    // Unique to these pixels: no other texture has it, and it changes with ReleaseGpu.
+    uint64_t pixelsId() const { return pixelsId_; }
+
+    // The copy for blended drawing into the software target, made on first use; null when the
+    // conversion failed (logged once).
+    const BlitPicture* blitPicture() const;
+    // Frees every GPU and blit copy and what was read from the pixels; the next draw makes them
+    // again (after the pixels were changed).
     void ReleaseGpu() const;
 
 private:
@@ -59,6 +70,11 @@ private:
     SDL_Surface* surface_ = nullptr;
     mutable std::vector<GpuCopy> gpu_; // a cache: drawing a texture does not change it
     mutable bool uploadFailed_ = false;
+    mutable uint64_t pixelsId_;
+    mutable std::unique_ptr<BlitPicture> blit_;
+    mutable bool blitFailed_ = false;
+    enum class Opacity : uint8_t { Unknown, Opaque, Translucent };
+    mutable Opacity opacity_ = Opacity::Unknown;
 };
 
 } // namespace engine

@@ -18,6 +18,10 @@ Color Graphic::DrawColor(float opacity) const {
     return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a * opacity};
 }
 
+bool Graphic::DrawsOpaque(float) const {
+    return false;
+}
+
 void Graphic::OnEnable() {
     if (rectTransform() || warned_) return;
     warned_ = true;

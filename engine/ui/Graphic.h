@@ -28,6 +28,9 @@ public:
     // Draws the element. `toScreen` maps its own space (canvas units, y up) to reference pixels
     // (origin top-left); `opacity` is what the canvas groups above leave (0–1).
     virtual void Draw(Renderer& renderer, const Mat4& toScreen, float opacity) = 0;
+    // True when Draw at this opacity paints its whole rectangle with full alpha, hiding what lies
+    // beneath it. False whenever unsure.
+    virtual bool DrawsOpaque(float opacity) const;
 
     void Reflect(FieldVisitor& v) override;
     // Logs, once per component, an element without a RectTransform (it is never drawn).

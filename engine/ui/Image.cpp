@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -106,6 +107,14 @@ void Image::Draw(Renderer& renderer, const Mat4& m, float opacity) {
     std::array<Vec2, 4> corners{ToScreen(m, part.xMin(), part.yMax()), ToScreen(m, part.xMax(), part.yMax()),
                                 ToScreen(m, part.xMax(), part.yMin()), ToScreen(m, part.xMin(), part.yMin())};
     renderer.DrawQuad(tex, src, corners, c);
+}
+
+bool Image::DrawsOpaque(float opacity) const {
+    if (!rectTransform() || DrawColor(opacity).a < 1.0f) return false;
+    if (type_ == Type::Filled && fillAmount_ < 1.0f) return false;
+    if (!sprite_) return true;
+    const Texture* tex = sprite_->texture().get();
+    return tex && tex->width() > 0 && tex->height() > 0 && tex->opaque();
 }
 
 void Image::DrawRadial(Renderer& renderer, const Mat4& m, const Rect& rc, const Color& c) {

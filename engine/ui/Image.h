@@ -42,6 +42,8 @@ public:
     void SetNativeSize();
 
     void Draw(Renderer& renderer, const Mat4& toScreen, float opacity) override;
+    // A complete fill of full alpha, in a plain colour or with a picture without transparent pixels.
+    bool DrawsOpaque(float opacity) const override;
     void Reflect(FieldVisitor& v) override;
 
 private:

@@ -33,6 +33,17 @@ bool InQuad(const std::array<Vec2, 4>& q, Vec2 p) {
 bool Inside(const PixelRect& r, Vec2 p) {
     return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h;
 }
+
+// Whether `r` reaches every pixel of the screen once its edges are rounded to whole pixels.
+bool ReachesAll(const PixelRect& r, Vec2 screen) {
+    constexpr float kSlack = 0.25f; // well inside the rounding, above float noise
+    return r.x <= kSlack && r.y <= kSlack && r.x + r.w >= screen.x - kSlack && r.y + r.h >= screen.y - kSlack;
+}
+
+bool CoversScreen(const UIElement& e, Vec2 screen) {
+    return e.draw && e.axisAligned && (!e.clipped || ReachesAll(e.clip, screen)) && ReachesAll(e.bounds, screen) &&
+           e.graphic->DrawsOpaque(e.opacity);
+}
 } // namespace
 
 UIGraph& UIGraph::Shared() {
@@ -47,6 +58,7 @@ void UIGraph::EnsureFresh() {
 
 void UIGraph::Rebuild() {
     elements_.clear();
+    layers_.clear();
     hitBounds_.clear();
     hitIndex_.clear();
     builtFrame_ = Time::frameCount();
@@ -56,6 +68,14 @@ void UIGraph::Rebuild() {
         Walk walk{canvas->worldToScreen(), 1.0f, {0, 0, screen.x, screen.y}, false, true};
         Visit(*canvas->gameObject(), walk);
     }
+    firstDrawn_ = 0;
+    covered_ = false;
+    for (size_t i = elements_.size(); i > 0 && !covered_; --i) {
+        if (CoversScreen(elements_[i - 1], screen)) {
+            covered_ = true;
+            firstDrawn_ = i - 1;
+        }
+    }
 }
 
 void UIGraph::Visit(GameObject& object, Walk walk) {
@@ -63,6 +83,7 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
     if (rt) rt->SyncSelf();
     Graphic* graphic = nullptr;
     Mask* mask = nullptr;
+    bool grouped = false;
     for (auto& c : object.components()) {
         Component* comp = c.get();
         if (!comp->enabled() || comp->IsDestroyed() || comp == rt) continue;
@@ -71,9 +92,20 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
         } else if (auto* m = ComponentCast::To<Mask>(comp)) {
             mask = m;
         } else if (auto* group = ComponentCast::To<CanvasGroup>(comp)) {
+            grouped = true;
             walk.opacity = group->ignoreParentGroups ? group->alpha() : walk.opacity * group->alpha();
+            walk.layerOpacity *= group->alpha();
+            if (walk.layer >= 0 && group->ignoreParentGroups) layers_[static_cast<size_t>(walk.layer)].composable = false;
             if (!group->blocksRaycasts) walk.raycast = false;
         }
+    }
+    // The outermost group draws its subtree as one picture (faded as a whole, kept while still).
+    int startedLayer = -1;
+    if (walk.layer < 0 && walk.opacity > 0.0f && (walk.opacity < 1.0f || grouped)) {
+        startedLayer = static_cast<int>(layers_.size());
+        layers_.push_back({object.instanceId(), walk.opacity, elements_.size(), elements_.size(), true});
+        walk.layer = startedLayer;
+        walk.layerOpacity = 1.0f;
     }
     if (rt && (graphic || mask)) {
         UIElement e;
@@ -90,6 +122,8 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
         e.bounds = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
         e.axisAligned = std::abs(e.toScreen[0][1]) < 1e-6f && std::abs(e.toScreen[1][0]) < 1e-6f;
         e.opacity = walk.opacity;
+        e.layer = walk.layer;
+        e.layerOpacity = walk.layerOpacity;
         e.clip = walk.clip;
         e.clipped = walk.clipped;
         bool visible = !walk.clipped || !walk.clip.Intersect(e.bounds).empty();
@@ -111,6 +145,7 @@ void UIGraph::Visit(GameObject& object, Walk walk) {
     }
     for (auto& child : object.children())
         if (child->activeSelf() && !child->IsDestroyed()) Visit(*child, walk);
+    if (startedLayer >= 0) layers_[static_cast<size_t>(startedLayer)].end = elements_.size();
 }
 
 GameObject* UIGraph::Raycast(Vec2 p) const {
@@ -130,10 +165,26 @@ GameObject* UIGraph::Raycast(Vec2 p) const {
     return nullptr;
 }
 
-void UIGraph::Draw(Renderer& renderer) const {
+void UIGraph::Draw(Renderer& renderer) const { DrawRange(renderer, firstDrawn_, elements_.size(), false); }
+
+void UIGraph::DrawRange(Renderer& renderer, size_t from, size_t to, bool inLayer) const {
     bool pushed = false;
     PixelRect current;
-    for (const UIElement& e : elements_) {
+    for (size_t i = from; i < to; ++i) {
+        const UIElement& e = elements_[i];
+        if (!inLayer && e.layer >= 0) {
+            const UILayerRange& layer = layers_[static_cast<size_t>(e.layer)];
+            if (layer.first == i && layer.composable) {
+                if (pushed) renderer.PopClip();
+                pushed = false;
+                if (renderer.PushLayer(layer.key, layer.opacity)) {
+                    DrawRange(renderer, i, layer.end, true);
+                    renderer.PopLayer();
+                    i = layer.end - 1;
+                    continue;
+                }
+            }
+        }
         if (!e.draw || !e.ref) continue;
         if (e.clipped) {
             if (!pushed || !(current == e.clip)) {
@@ -146,7 +197,7 @@ void UIGraph::Draw(Renderer& renderer) const {
             renderer.PopClip();
             pushed = false;
         }
-        e.graphic->Draw(renderer, e.toScreen, e.opacity);
+        e.graphic->Draw(renderer, e.toScreen, inLayer ? e.layerOpacity : e.opacity);
     }
     if (pushed) renderer.PopClip();
 }

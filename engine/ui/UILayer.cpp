@@ -4,10 +4,16 @@
 
 namespace engine {
 
+void UILayer::Prepare() {
+    UIGraph::Shared().Rebuild();
+}
+
+bool UILayer::coversScreen() const {
+    return UIGraph::Shared().coversScreen();
+}
+
 void UILayer::Draw(Renderer& renderer) {
-    UIGraph& graph = UIGraph::Shared();
-    graph.Rebuild();
-    graph.Draw(renderer);
+    UIGraph::Shared().Draw(renderer);
 }
 
 } // namespace engine

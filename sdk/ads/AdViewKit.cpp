@@ -58,11 +58,7 @@ Ref<engine::Button> AdViewKit::MakeButton(const std::string& name, engine::Trans
 }
 
 Ref<engine::Image> AdViewKit::Panel(GameObject* go, engine::Color color) {
-    // Every texel alike, so a scaled or clipped copy shows the same colour.
-    static const std::shared_ptr<engine::Sprite> white =
-        engine::Sprite::FromTexture(engine::Texture::CreateSolid(8, 8, engine::Color::White(), "adsdk-panel"));
     Ref<engine::Image> img = go->AddComponent<engine::Image>();
-    img->setSprite(white);
     img->setColor(color);
     return img;
 }

@@ -29,9 +29,7 @@ public:
     static engine::Ref<engine::Button> MakeButton(const std::string& name, engine::Transform* parent, float x,
                                                   float y, float w, float h, const std::string& text,
                                                   engine::Color color);
-    // A plain coloured rectangle on `go`. It is drawn as a picture (a small white one, tinted):
-    // the software renderer copies pictures as rectangles but fills plain ones triangle by
-    // triangle, which is many times slower for a screen-sized cover.
+    // A plain coloured rectangle on `go`.
     static engine::Ref<engine::Image> Panel(engine::GameObject* go, engine::Color color);
     // A root overlay canvas, persistent across scene loads.
     static engine::Ref<engine::GameObject> Overlay(const std::string& name, int sortingOrder);

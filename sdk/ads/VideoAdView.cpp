@@ -22,8 +22,9 @@ engine::Ref<VideoAdView> VideoAdView::Show(const HouseAd& ad, bool rewarded, flo
                                            float skipAfter, Sink sink) {
     if (!engine::Application::HasCurrent()) return nullptr;
     engine::Ref<engine::GameObject> root = AdViewKit::Overlay(kObjectName, kSortingOrder);
-    // Dark cover: also keeps presses from reaching the game below.
-    AdViewKit::Panel(AdViewKit::Fill("cover", &root->transform()).Get(), {0.05f, 0.05f, 0.08f, 0.96f});
+    // An opaque dark cover: it keeps presses from reaching the game below, and the renderer need
+    // not draw what it hides.
+    AdViewKit::Panel(AdViewKit::Fill("cover", &root->transform()).Get(), {0.05f, 0.05f, 0.08f, 1});
 
     engine::Ref<engine::GameObject> stage = AdViewKit::Box("stage", &root->transform(), 0, 60, 1000, 1400);
     AdViewKit::Panel(stage.Get(), {ad.color[0], ad.color[1], ad.color[2], 1});

@@ -32,6 +32,11 @@ StoredPass PassInfo::Merge(const StoredPass& kept, const StoredPass& pass) {
     return best;
 }
 
+bool PassInfo::Improves(const StoredPass& kept, const StoredPass& pass) {
+    StoredPass best = Merge(kept, pass);
+    return best.stars != kept.stars || best.coins != kept.coins;
+}
+
 std::string PassInfo::FormatProgress(const Progress& progress) {
     std::string out = std::to_string(progress.furthestCh) + ":";
     // passes come sorted by chapter; a chapter never passed is an empty entry

@@ -19,6 +19,8 @@ public:
     static std::string Format(const StoredPass& pass);
     // The best of two passes of one chapter: the most stars, the union of the coins.
     static StoredPass Merge(const StoredPass& kept, const StoredPass& pass);
+    // Whether storing pass would change what kept holds.
+    static bool Improves(const StoredPass& kept, const StoredPass& pass);
     // The chapter information reply: furthest ":" then chapters 1..last passed joined by "_".
     static std::string FormatProgress(const Progress& progress);
 };

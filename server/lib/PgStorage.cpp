@@ -93,12 +93,13 @@ bool PgStorage::Migrate(std::string& error) {
         error = "no PostgreSQL connection";
         return false;
     }
-    if (!Exec(conn.get(), "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)", error))
-        return false;
     PgTransaction tx(conn.get());
     if (!tx.Begun()) return Fail("begin migration", error = tx.Error());
-    // instances starting together migrate one after the other
-    if (!Exec(conn.get(), "LOCK TABLE schema_version IN EXCLUSIVE MODE", error)) return false;
+    // instances starting together migrate one after the other; the lock is taken before the
+    // version table exists, as two CREATE TABLE IF NOT EXISTS at once fail one of them
+    if (!Exec(conn.get(), "SELECT pg_advisory_xact_lock(hashtext('gamesvr schema migration'))", error) ||
+        !Exec(conn.get(), "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)", error))
+        return Fail("lock migration", error);
     PgQuery read(conn.get(), "SELECT version FROM schema_version");
     if (!read.Run()) return Fail("read schema version", error = read.Error());
     std::int64_t version = 0;
@@ -275,6 +276,19 @@ bool PgStorage::LoadProgress(std::int32_t player, Progress& out) {
 bool PgStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
     auto conn = pool_.Take();
     if (!conn) return Fail("pass", "no connection");
+    // A replay that improves nothing and opens nothing is answered from what is committed, with
+    // no transaction and no lock on the player.
+    {
+        PgQuery stored(conn.get(), "SELECT s.coins, s.stars, p.furthest_ch FROM players p JOIN passes s "
+                                   "ON s.player_id = p.id AND s.ch_id = $2 WHERE p.id = $1");
+        if (stored.Add(player).Add(pass.chID).Run() && stored.Rows() == 1) {
+            StoredPass best{pass.chID, stored.ByteaColumn(0, 0), static_cast<std::int32_t>(stored.Int(0, 1))};
+            if (stored.Int(0, 2) > pass.chID && !PassInfo::Improves(best, pass)) {
+                kept = best;
+                return true;
+            }
+        }
+    }
     PgTransaction tx(conn.get());
     if (!tx.Begun()) return Fail("begin pass", tx.Error());
     // the player's row is the lock: passes of one player, from any instance, take turns. The pass

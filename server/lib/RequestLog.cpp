@@ -11,6 +11,21 @@ namespace gamesvr {
 namespace {
 thread_local std::chrono::steady_clock::time_point tRequestStart;
 
+// The time of day, formatted once a second per thread: gmtime_r takes a process-wide lock, which
+// every request thread would otherwise queue for.
+const char* Stamp() {
+    thread_local std::time_t formatted = -1;
+    thread_local char stamp[32];
+    std::time_t now = std::time(nullptr);
+    if (now != formatted) {
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        formatted = now;
+    }
+    return stamp;
+}
+
 std::string Printable(const std::string& text) {
     std::string out = text.substr(0, 512);
     for (char& c : out)
@@ -47,16 +62,43 @@ void RequestLog::Request(const httplib::Request& req, const httplib::Response& r
 }
 
 void RequestLog::Line(const std::string& text) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string line = std::string(stamp) + " " + text + "\n";
-    // One write per line, no lock: the file is opened for appending, so lines of concurrent
-    // requests never interleave, and no request waits for another's write.
-    const char* at = line.data();
-    std::size_t left = line.size();
+    const char* stamp = Stamp();
+    std::string batch;
+    {
+        std::lock_guard lock(mutex_);
+        if (buffered_.size() + text.size() > kMaxBuffered) {
+            ++dropped_;
+            return;
+        }
+        buffered_.append(stamp).append(" ").append(text).append("\n");
+        if (writing_) return; // the writing thread takes it along
+        writing_ = true;
+        batch.swap(buffered_);
+    }
+    for (;;) {
+        WriteAll(batch);
+        batch.clear();
+        std::lock_guard lock(mutex_);
+        if (dropped_ > 0) {
+            batch = std::string(stamp) + " request log: " + std::to_string(dropped_) + " lines dropped\n";
+            dropped_ = 0;
+        }
+        if (batch.empty()) {
+            batch.swap(buffered_);
+        } else {
+            batch += buffered_;
+            buffered_.clear();
+        }
+        if (batch.empty()) {
+            writing_ = false;
+            return;
+        }
+    }
+}
+
+void RequestLog::WriteAll(const std::string& text) {
+    const char* at = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, at, left);
         if (n < 0 && errno == EINTR) continue;

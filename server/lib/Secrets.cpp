@@ -26,9 +26,13 @@ std::optional<std::string> Secrets::RandomHex(std::size_t bytes) {
 }
 
 std::string Secrets::Sha256Hex(std::string_view text) {
+    // Fetched once: EVP_sha256() looks the implementation up on every use, under a lock that every
+    // request thread checking its session cookie would share.
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* md = fetched ? fetched : EVP_sha256();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &size, md, nullptr);
     return ToHex(digest, size);
 }
 

@@ -1,40 +1,49 @@
 #include "server/lib/SqlitePool.h"
 
-#include <pthread.h>
-
+#include <atomic>
+#include <chrono>
 #include <exception>
 
 namespace gamesvr {
 
-// A write waiting for the writer thread. Shared: the writer and the asker before it in the batch
-// may still wake it after its own asker has given up its reference.
+namespace {
+// How long a waiting write watches for its answer before it sleeps: about one group's commit. A
+// sleeper is woken only once a CPU is free for it, and on a busy machine that costs more than the
+// commit; a watcher sees its answer, or its turn to lead, at once. Only a few watch: many would
+// take the CPUs the leader needs.
+constexpr auto kWatch = std::chrono::microseconds(100);
+constexpr int kMaxWatchers = 2;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+} // namespace
+
+// A write waiting for its group's commit. Written under queueMutex_; the flags are also watched
+// without it. Shared: the leader wakes its asker after letting go of the lock, and the asker may
+// have seen its answer and left by then.
 struct SqlitePool::Pending {
     const Job& job;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+    std::condition_variable wake;
+    std::atomic<bool> done{false}; // committed or failed: result holds which
     bool result = false;
-    std::shared_ptr<Pending> next; // woken by this one's thread, not by the writer
+    std::atomic<bool> lead{false}; // the asker is to lead the next group
 
     explicit Pending(const Job& j) : job(j) {}
-    void Finish(bool ok, std::shared_ptr<Pending> after) {
-        std::lock_guard lock(mutex);
-        result = ok;
-        next = std::move(after);
-        done = true;
+    bool Settled() const {
+        return done.load(std::memory_order_acquire) || lead.load(std::memory_order_acquire);
     }
-    void Wake() { finished.notify_one(); }
-    bool Wait() {
-        bool ok;
-        std::shared_ptr<Pending> after;
-        {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [this] { return done; });
-            ok = result;
-            after = std::move(next);
+    void Watch() const {
+        auto until = std::chrono::steady_clock::now() + kWatch;
+        while (!Settled()) {
+            for (int i = 0; i < 64 && !Settled(); ++i)
+                CpuRelax();
+            if (std::chrono::steady_clock::now() >= until) return;
         }
-        if (after) after->Wake();
-        return ok;
     }
 };
 
@@ -50,6 +59,14 @@ bool SqlitePool::Open(const std::string& path, int connections, const SqliteConn
     // the writer first: it turns the file to WAL before any reader looks at it
     auto writer = SqliteConnection::Open(path, log, error);
     if (!writer) return false;
+    // A checkpoint syncs the file twice, and every write queued behind it waits; copying the frames
+    // costs little, as only the last of each page is copied. So checkpoint every 4000 pages (16 MB
+    // of log) rather than 1000. The log is trimmed only when it outgrew that: a log cut shorter
+    // than it grows would have its blocks allocated anew on every round.
+    if (!writer->Exec("PRAGMA wal_autocheckpoint=4000; PRAGMA journal_size_limit=33554432;")) {
+        error = "cannot prepare database " + path;
+        return false;
+    }
     std::vector<std::unique_ptr<SqliteConnection>> readers;
     for (int i = 1; i < connections && !path.empty(); ++i) {
         auto reader = SqliteConnection::Open(path, log, error);
@@ -68,10 +85,6 @@ bool SqlitePool::Open(const std::string& path, int connections, const SqliteConn
         std::lock_guard lock(queueMutex_);
         accepting_ = true;
     }
-    writerThread_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "sqlite-writer");
-        WriterLoop();
-    });
     return true;
 }
 
@@ -79,11 +92,11 @@ void SqlitePool::Close() {
     std::lock_guard open(openMutex_);
     if (!writer_) return;
     {
-        std::lock_guard lock(queueMutex_);
+        // the writes already queued are still committed and answered
+        std::unique_lock lock(queueMutex_);
         accepting_ = false;
+        idle_.wait(lock, [this] { return !leading_ && queue_.empty(); });
     }
-    queued_.notify_one();
-    writerThread_.join(); // after the jobs already queued
     {
         std::unique_lock lock(readersMutex_);
         reading_ = false;
@@ -129,63 +142,90 @@ bool SqlitePool::Read(const Job& job) {
 }
 
 bool SqlitePool::Write(const Job& job) {
-    auto pending = std::make_shared<Pending>(job);
-    {
-        std::lock_guard lock(queueMutex_);
-        if (!accepting_) return NotOpen();
-        queue_.push_back(pending);
+    auto own = std::make_shared<Pending>(job);
+    std::unique_lock lock(queueMutex_);
+    if (!accepting_) return NotOpen();
+    queue_.push_back(own);
+    if (leading_) {
+        lock.unlock();
+        if (watchers_.fetch_add(1, std::memory_order_relaxed) < kMaxWatchers) own->Watch();
+        watchers_.fetch_sub(1, std::memory_order_relaxed);
+        lock.lock();
+        own->wake.wait(lock, [&own] { return own->Settled(); });
+        if (own->done) return own->result;
     }
-    queued_.notify_one();
-    return pending->Wait();
+    return Lead(lock, *own);
 }
 
-void SqlitePool::WriterLoop() {
+bool SqlitePool::Lead(std::unique_lock<std::mutex>& lock, Pending& own) {
+    leading_ = true;
     std::vector<std::shared_ptr<Pending>> batch;
+    batch.swap(queue_);
+    lock.unlock();
     std::vector<bool> results;
-    for (;;) {
-        {
-            std::unique_lock lock(queueMutex_);
-            queued_.wait(lock, [this] { return !queue_.empty() || !accepting_; });
-            if (queue_.empty()) return; // closing, and nothing left to run
-            batch.swap(queue_);
-        }
-        RunBatch(batch, results);
-        // The writer wakes only the first asker and each asker the next: on a busy machine a woken
-        // thread takes the waker's CPU, and the writer has the next batch to run.
-        for (std::size_t i = batch.size(); i-- > 0;)
-            batch[i]->Finish(results[i], i + 1 < batch.size() ? batch[i + 1] : nullptr);
-        batch.front()->Wake();
-        batch.clear();
+    RunBatch(batch, results);
+    lock.lock();
+    // the next leader first: the group that queued meanwhile starts while this one is answered
+    if (!queue_.empty()) {
+        queue_.front()->lead = true;
+        queue_.front()->wake.notify_one();
+    } else {
+        leading_ = false;
+        idle_.notify_all();
     }
+    bool ownResult = false;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (batch[i].get() == &own) ownResult = results[i];
+        batch[i]->result = results[i];
+        batch[i]->done = true;
+    }
+    lock.unlock();
+    // after the lock: the next leader needs it, and each wake-up is a system call
+    for (auto& pending : batch)
+        if (pending.get() != &own) pending->wake.notify_one();
+    return ownResult;
 }
 
 void SqlitePool::RunBatch(const std::vector<std::shared_ptr<Pending>>& batch, std::vector<bool>& results) {
-    // The writes that queued up while the last batch ran share one commit, each in a savepoint of
-    // its own: one that fails is undone alone, and none is answered before the commit.
+    // Each write in a savepoint of its own, so that one that fails is undone alone; a write alone
+    // has the transaction for that. None is answered before the commit.
     results.assign(batch.size(), false);
     SqliteConnection& c = *writer_;
     if (!c.Run("BEGIN IMMEDIATE")) {
         c.Fail("begin writes");
         return;
     }
+    bool alone = batch.size() == 1;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        c.Run("SAVEPOINT job");
-        bool ok = false;
-        try {
-            ok = batch[i]->job(c);
-        } catch (const std::exception& e) {
-            if (log_) log_(std::string("sqlite: write failed: ") + e.what());
-        } catch (...) {
-            if (log_) log_("sqlite: write failed");
+        if (!alone) c.Run("SAVEPOINT job");
+        bool ok = RunJob(c, batch[i]->job);
+        if (alone) {
+            results[i] = ok;
+            break;
         }
         if (!ok) c.Run("ROLLBACK TO job");
         results[i] = c.Run("RELEASE job") && ok;
+    }
+    if (alone && !results[0]) {
+        c.Run("ROLLBACK");
+        return;
     }
     if (!c.Run("COMMIT")) {
         c.Fail("commit writes");
         c.Run("ROLLBACK");
         results.assign(batch.size(), false);
     }
+}
+
+bool SqlitePool::RunJob(SqliteConnection& c, const Job& job) {
+    try {
+        return job(c);
+    } catch (const std::exception& e) {
+        if (log_) log_(std::string("sqlite: write failed: ") + e.what());
+    } catch (...) {
+        if (log_) log_("sqlite: write failed");
+    }
+    return false;
 }
 
 SqliteConnection* SqlitePool::Borrow() {

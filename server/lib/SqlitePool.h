@@ -1,17 +1,18 @@
 #pragma once
-// Connections to one SQLite file: one writer and a pool of readers. Every write runs on the
-// writer's own thread: no two request threads hand a write lock to one another (on a busy machine
-// each hand-over waits for the next thread to be scheduled, and SQLite's busy handler sleeps whole
-// milliseconds), and as no other connection writes, the writer's page cache stays valid. The
-// writes that queue up while one commit runs share the next commit, each in a savepoint of its
-// own. In WAL mode the readers run side by side with the writer, each lent to one request thread
-// at a time.
+// Connections to one SQLite file: one writer and a pool of readers. Writes are committed in
+// groups by the request threads themselves: the first thread to ask while no commit runs leads,
+// takes every write queued so far into one transaction (each in a savepoint of its own) and
+// commits it; the writes that queue up meanwhile wait (watching for a moment before they sleep),
+// and the first of them leads the next group. No write is handed to another thread and back, and
+// as only one leader at a time writes, no two threads hand SQLite's write lock to one another (its
+// busy handler sleeps whole milliseconds) and the writer's page cache stays valid. In WAL mode the
+// readers run side by side with the writer, each lent to one request thread at a time.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/lib/SqliteConnection.h"
@@ -36,13 +37,14 @@ public:
     // Runs job on a reader in this thread (on the writer when there are no readers); false when
     // the job fails or the pool is closed.
     bool Read(const Job& job);
-    // Runs job on the writer thread, all of it or none, and returns once it is committed.
+    // Runs job on the writer, all of it or none, and returns once it is committed.
     bool Write(const Job& job);
 
 private:
     struct Pending;
-    void WriterLoop();
+    bool Lead(std::unique_lock<std::mutex>& lock, Pending& own);
     void RunBatch(const std::vector<std::shared_ptr<Pending>>& batch, std::vector<bool>& results);
+    bool RunJob(SqliteConnection& c, const Job& job);
     SqliteConnection* Borrow();
     void GiveBack(SqliteConnection* connection);
     bool NotOpen() const;
@@ -51,11 +53,12 @@ private:
     std::mutex openMutex_; // Open and Close
 
     std::unique_ptr<SqliteConnection> writer_;
-    std::thread writerThread_;
     std::mutex queueMutex_;
-    std::condition_variable queued_;
-    std::vector<std::shared_ptr<Pending>> queue_;
-    bool accepting_ = false; // Write takes jobs
+    std::condition_variable idle_; // no leader and nothing queued: Close may go on
+    std::vector<std::shared_ptr<Pending>> queue_; // writes waiting for the next group
+    bool leading_ = false;         // a thread is running a group on the writer
+    bool accepting_ = false;       // Write takes jobs
+    std::atomic<int> watchers_{0}; // waiting writes that watch rather than sleep
 
     std::mutex readersMutex_;
     std::condition_variable returned_;

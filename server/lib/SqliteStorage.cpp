@@ -107,6 +107,7 @@ bool SqliteStorage::Migrate(SqliteConnection& c, std::string& error) {
 void SqliteStorage::Close() {
     std::lock_guard lock(openMutex_);
     pool_.Close();
+    sessions_.Clear();
 }
 
 int SqliteStorage::SchemaVersion() {
@@ -218,7 +219,7 @@ bool SqliteStorage::SetProfile(std::int32_t player, const std::string& profile, 
 
 bool SqliteStorage::CreateSession(const std::string& digest, std::int32_t player, std::int64_t now,
                                   std::int64_t idleBefore) {
-    return pool_.Write([&](SqliteConnection& c) {
+    bool created = pool_.Write([&](SqliteConnection& c) {
         SqliteStatement lapsed(c, "DELETE FROM sessions WHERE player_id = ? AND last_seen < ?");
         if (!lapsed.Bind(1, player).Bind(2, idleBefore).Run()) return c.Fail("drop lapsed sessions");
         SqliteStatement insert(
@@ -227,37 +228,61 @@ bool SqliteStorage::CreateSession(const std::string& digest, std::int32_t player
             return c.Fail("insert session");
         return true;
     });
+    if (!created) return false;
+    sessions_.EraseLapsed(player, idleBefore);
+    sessions_.Put(digest, {player, now});
+    return true;
+}
+
+bool SqliteStorage::ReadSession(const std::string& digest, std::optional<SessionCache::Entry>& out) {
+    out.reset();
+    return pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement find(c, "SELECT player_id, last_seen FROM sessions WHERE digest = ?");
+        int rc = find.Bind(1, digest).Step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return c.Fail("find session");
+        out = SessionCache::Entry{static_cast<std::int32_t>(find.Int(0)), find.Int(1)};
+        return true;
+    });
 }
 
 bool SqliteStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
                                 std::optional<std::int32_t>& player) {
     player.reset();
-    std::optional<std::int32_t> found;
-    std::int64_t lastSeen = 0;
-    bool read = pool_.Read([&](SqliteConnection& c) {
-        SqliteStatement find(c, "SELECT player_id, last_seen FROM sessions WHERE digest = ?");
-        int rc = find.Bind(1, digest).Step();
-        if (rc == SQLITE_DONE) return true;
-        if (rc != SQLITE_ROW) return c.Fail("find session");
-        found = static_cast<std::int32_t>(find.Int(0));
-        lastSeen = find.Int(1);
-        return true;
-    });
-    if (!read) return false;
-    if (!found) return true;
-    if (lastSeen < idleBefore) {
+    auto found = sessions_.Find(digest);
+    if (!found || found->lastSeen < idleBefore) {
+        if (!ReadSession(digest, found)) return false;
+        if (!found) {
+            sessions_.Erase(digest);
+            return true;
+        }
+        sessions_.Put(digest, *found);
+    }
+    if (found->lastSeen < idleBefore) {
+        sessions_.Erase(digest);
         return pool_.Write([&](SqliteConnection& c) {
             SqliteStatement drop(c, "DELETE FROM sessions WHERE digest = ?");
             return drop.Bind(1, digest).Run() || c.Fail("drop session");
         });
     }
-    player = found;
+    player = found->player;
     // a write per request would cost more than the request; a minute's precision is plenty
-    if (now - lastSeen < 60) return true;
-    return pool_.Write([&](SqliteConnection& c) {
+    if (now - found->lastSeen < 60) return true;
+    bool gone = false;
+    bool touched = pool_.Write([&](SqliteConnection& c) {
         SqliteStatement touch(c, "UPDATE sessions SET last_seen = ? WHERE digest = ?");
-        return touch.Bind(1, now).Bind(2, digest).Run() || c.Fail("touch session");
+        if (!touch.Bind(1, now).Bind(2, digest).Run()) return c.Fail("touch session");
+        gone = sqlite3_changes(c.Handle()) == 0; // dropped meanwhile as lapsed
+        return true;
     });
+    if (!touched) return false;
+    if (gone) {
+        sessions_.Erase(digest);
+        player.reset();
+    } else {
+        sessions_.Put(digest, {found->player, now});
+    }
+    return true;
 }
 
 bool SqliteStorage::LoadProgress(std::int32_t player, Progress& out) {
@@ -281,7 +306,26 @@ bool SqliteStorage::LoadProgress(std::int32_t player, Progress& out) {
     });
 }
 
+bool SqliteStorage::KeptAlready(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
+    bool same = false;
+    bool read = pool_.Read([&](SqliteConnection& c) {
+        SqliteStatement find(c, "SELECT s.coins, s.stars, p.furthest_ch FROM players p JOIN passes s "
+                                "ON s.player_id = p.id AND s.ch_id = ?2 WHERE p.id = ?1");
+        int rc = find.Bind(1, player).Bind(2, pass.chID).Step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return c.Fail("read pass");
+        StoredPass stored{pass.chID, find.Text(0), static_cast<std::int32_t>(find.Int(1))};
+        same = find.Int(2) > pass.chID && !PassInfo::Improves(stored, pass);
+        if (same) kept = stored;
+        return true;
+    });
+    return read && same;
+}
+
 bool SqliteStorage::RecordPass(std::int32_t player, const StoredPass& pass, StoredPass& kept) {
+    // A replay that improves nothing and opens nothing is answered from what is committed, in
+    // parallel with other reads; only a pass that changes something waits for a commit.
+    if (KeptAlready(player, pass, kept)) return true;
     return pool_.Write([&](SqliteConnection& c) {
         kept = pass;
         {
@@ -298,7 +342,8 @@ bool SqliteStorage::RecordPass(std::int32_t player, const StoredPass& pass, Stor
                                   "stars = excluded.stars");
         if (!write.Bind(1, player).Bind(2, pass.chID).BindBlob(3, kept.coins).Bind(4, kept.stars).Run())
             return c.Fail("write pass");
-        SqliteStatement open(c, "UPDATE players SET furthest_ch = MAX(furthest_ch, ?) WHERE id = ?");
+        // only when it opens a chapter: an update that changes nothing still rewrites the row
+        SqliteStatement open(c, "UPDATE players SET furthest_ch = ?1 WHERE id = ?2 AND furthest_ch < ?1");
         if (!open.Bind(1, std::int64_t(pass.chID) + 1).Bind(2, player).Run()) return c.Fail("open chapter");
         return true;
     });

@@ -1,11 +1,12 @@
 #pragma once
 // The embedded store: one SQLite file in WAL mode (or memory) behind a pool of connections, every
-// statement prepared once per connection with bound values. Reads run side by side; each call that
+// statement prepared once per connection with bound values; sessions are checked from memory. Reads run side by side; each call that
 // writes is atomic (a savepoint of the writer's commit) and returns only once it is committed.
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "server/lib/SessionCache.h"
 #include "server/lib/SqlitePool.h"
 #include "server/lib/Storage.h"
 
@@ -55,6 +56,9 @@ private:
     bool Migrate(SqliteConnection& c, std::string& error);
     bool ReadPlayer(SqliteConnection& c, std::int32_t player, std::optional<PlayerRecord>& out);
     bool PlayerWhere(SqliteConnection& c, const char* sql, const std::string& key, PlayerRecord& out);
+    bool ReadSession(const std::string& digest, std::optional<SessionCache::Entry>& out);
+    // true when pass changes nothing that is stored; kept is then what is stored
+    bool KeptAlready(std::int32_t player, const StoredPass& pass, StoredPass& kept);
 
     std::string path_;
     ErrorLog log_;
@@ -62,6 +66,7 @@ private:
     int connections_;
     std::mutex openMutex_; // Open and Close
     SqlitePool pool_;
+    SessionCache sessions_;
 };
 
 } // namespace gamesvr

@@ -181,27 +181,31 @@ void GameLoader::loadResouse() {
         mgr->StartDownRes(done, nullptr);
         return;
     }
-    _Loader->loadLoader(
-        [self, done](Ref<GameObject> go) {
-            if (!self) return;
-            resmgr::ResManager* m = resmgr::ResManager::Instance();
-            if (!m) return;
-            if (!go) {
-                engine::Log::Error("no download progress screen by loadResouse");
-                m->StartDownRes(done, nullptr);
-                return;
-            }
-            self->Loadobj = go;
-            self->_loadingProg = ChildComponent<engine::Image>(go, "Prog");
-            self->_loadingText = ChildComponent<engine::Text>(go, "txtInfo");
-            if (self->startObj) self->startObj->SetActive(false);
-            if (self->_loadingProg) self->_loadingProg->setFillAmount(0);
-            go->SetActive(true);
-            m->StartDownRes(done, [self](const std::string& szInfo, float fProg, int nParam, int index) {
-                if (self) self->onLoadProg(szInfo, fProg, nParam, index);
-            });
-        },
-        load ? &load->transform() : nullptr);
+    auto show = [self, done](Ref<GameObject> go) {
+        if (!self) return;
+        resmgr::ResManager* m = resmgr::ResManager::Instance();
+        if (!m) return;
+        if (!go) {
+            engine::Log::Error("no download progress screen by loadResouse");
+            m->StartDownRes(done, nullptr);
+            return;
+        }
+        self->Loadobj = go;
+        self->_loadingProg = ChildComponent<engine::Image>(go, "Prog");
+        self->_loadingText = ChildComponent<engine::Text>(go, "txtInfo");
+        if (self->startObj) self->startObj->SetActive(false);
+        if (self->_loadingProg) self->_loadingProg->setFillAmount(0);
+        go->SetActive(true);
+        m->StartDownRes(done, [self](const std::string& szInfo, float fProg, int nParam, int index) {
+            if (self) self->onLoadProg(szInfo, fProg, nParam, index);
+        });
+    };
+    // A retry shows the screen made for the first try again.
+    if (Loadobj) {
+        show(Loadobj);
+        return;
+    }
+    _Loader->loadLoader(show, load ? &load->transform() : nullptr);
 }
 
 void GameLoader::onLoadProg(const std::string& szInfo, float fProg, int /*nParam*/, int /*index*/) {

@@ -30,8 +30,15 @@ void LevelEditor::EditingView() {
 }
 
 std::string LevelEditor::solutionPath() const {
+    namespace fs = std::filesystem;
     if (!_solutionPath.empty() || !_actions) return _solutionPath;
-    return std::filesystem::path(_actions->path()).replace_extension(".txt").string();
+    const fs::path chapter(_actions->path());
+    // A chapter of the source tree's content/resfile/chapter: the solutions' folder of the tests,
+    // so no script lands among the content's chapter files.
+    const fs::path tests = chapter.parent_path() / ".." / ".." / ".." / "tests" / "play" / "solutions";
+    std::error_code ec;
+    if (fs::is_directory(tests, ec)) return (tests.lexically_normal() / chapter.stem()).string() + ".txt";
+    return fs::path(chapter).replace_extension(".txt").string();
 }
 
 engine::Vec2 LevelEditor::PointerWorld() const {

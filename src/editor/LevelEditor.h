@@ -24,7 +24,8 @@ public:
     BP_TYPE_NAME("LevelEditor")
 
     // The board to edit, the chapter file it is saved to, and where a recorded solution goes
-    // ("" = beside the chapter file, with the extension .txt).
+    // ("" = tests/play/solutions/<chapter>.txt for a chapter of the source tree's content,
+    // else beside the chapter file with the extension .txt).
     void Open(engine::Ref<EditorBoard> board, std::string path, std::string solutionPath);
     void Update() override;
 

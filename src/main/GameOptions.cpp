@@ -56,7 +56,8 @@ const char* GameOptions::Usage() {
            "  --edit-file FILE  the level editor on this chapter file (a new empty chapter\n"
            "                    when it does not exist); pieces come from --local DIR\n"
            "  --solution FILE   with --edit/--edit-file: where a solution recorded in a\n"
-           "                    play-test is saved (default: beside the chapter, .txt)\n";
+           "                    play-test is saved (default: tests/play/solutions/ for a chapter\n"
+           "                    of the source tree's content, else beside the chapter, .txt)\n";
 }
 
 bool GameOptions::Parse(int argc, char** argv, std::string& error) {

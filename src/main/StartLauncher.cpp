@@ -33,12 +33,14 @@ bool StartLauncher::Begin() {
         _exitCode = 2;
         return false;
     }
+    const std::string data = engine::Paths::DataFolder();
+    if (!engine::FileIO::CreateDirectory(data)) {
+        _exitCode = 2;
+        return false;
+    }
+    // Lasting cookies (the device cookie of a player without an account) survive the run.
+    engine::WebRequest::SetCookieJar(data + "/cookies.txt");
     if (_settings.serverUrl.empty()) {
-        const std::string data = engine::Paths::DataFolder();
-        if (!engine::FileIO::CreateDirectory(data)) {
-            _exitCode = 2;
-            return false;
-        }
         EmbeddedServer::Settings s;
         s.database = data + "/gamesvr.db";
         s.resourceDir = engine::Paths::PackagedFolder() + "/BundelRes";

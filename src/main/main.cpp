@@ -26,8 +26,6 @@ bool ApplyFolders(const GameOptions& o) {
     if (!o.dataDir.empty()) ok &= engine::Paths::SetDataFolder(o.dataDir);
     if (!o.contentDir.empty()) ok &= engine::Paths::SetPackagedFolder(o.contentDir);
     engine::Prefs::SetFolder(engine::Paths::DataFolder());
-    // Lasting cookies (the device cookie of a player without an account) survive the run.
-    engine::WebRequest::SetCookieJar(engine::Paths::DataFolder() + "/cookies.txt");
     return ok;
 }
 } // namespace

@@ -18,10 +18,22 @@ constexpr size_t kCheckBufSize = 1024;
 constexpr size_t kCheckKeyPart = 64;
 constexpr size_t kLogLineMax = 160;
 
-// Lines quoted in error messages stay short; content files are not trusted to be sane.
+// Lines quoted in error messages stay short, and control bytes are written as \xNN: content
+// files are not trusted to be sane, and the log must not carry what a terminal would act on.
 std::string Quote(const std::string& line) {
-    if (line.size() <= kLogLineMax) return "'" + line + "'";
-    return "'" + line.substr(0, kLogLineMax) + "...'";
+    std::string out = "'";
+    for (size_t i = 0; i < line.size() && i < kLogLineMax; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += line[i];
+        }
+    }
+    return out + (line.size() > kLogLineMax ? "...'" : "'");
 }
 
 // A field the line formats cannot carry: empty fields vanish when read, separators split.
@@ -131,22 +143,23 @@ bool ResHelpper::ParseVerLine(const std::string& line, VerInfo& out) {
     }
     VerInfo info;
     if (!ParseInt(f[0], info.nType) || info.nType < kMappingKind || info.nType >= kKindCount) {
-        engine::Log::Error("ver line kind '" + f[0] + "' is not -1..8: " + Quote(line) + " by ParseVerLine");
+        engine::Log::Error("ver line kind " + Quote(f[0]) + " is not -1..8: " + Quote(line) +
+                           " by ParseVerLine");
         return false;
     }
     if (!ParseInt(f[4], info.nFileSize) || info.nFileSize < 0) {
-        engine::Log::Error("ver line size '" + f[4] + "' is not a byte count: " + Quote(line) +
+        engine::Log::Error("ver line size " + Quote(f[4]) + " is not a byte count: " + Quote(line) +
                            " by ParseVerLine");
         return false;
     }
     if (!ParseInt(f[5], info.nIsNeedUpdate) || (info.nIsNeedUpdate != 0 && info.nIsNeedUpdate != 1)) {
-        engine::Log::Error("ver line update flag '" + f[5] + "' is not 0 or 1: " + Quote(line) +
+        engine::Log::Error("ver line update flag " + Quote(f[5]) + " is not 0 or 1: " + Quote(line) +
                            " by ParseVerLine");
         return false;
     }
     if (!IsSafeBundleName(f[1])) {
-        engine::Log::Error("ver line bundle name '" + f[1] + "' is not a safe file name: " + Quote(line) +
-                           " by ParseVerLine");
+        engine::Log::Error("ver line bundle name " + Quote(f[1]) +
+                           " is not a safe file name: " + Quote(line) + " by ParseVerLine");
         return false;
     }
     info.szABName = f[1];
@@ -156,8 +169,9 @@ bool ResHelpper::ParseVerLine(const std::string& line, VerInfo& out) {
     return true;
 }
 
-bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out) {
+bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out, int* nRejected) {
     out = VerFileData{};
+    if (nRejected) *nRejected = 0;
     std::vector<std::string> lines = SplitLines(text);
     std::string version;
     if (lines.empty() || !ReadVersionLine(lines[0], version)) {
@@ -171,7 +185,10 @@ bool ResHelpper::PraseVerFile(const std::string& text, VerFileData& out) {
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         VerInfo info;
-        if (!ParseVerLine(lines[i], info)) continue;
+        if (!ParseVerLine(lines[i], info)) {
+            if (nRejected) ++*nRejected;
+            continue;
+        }
         data.Add(std::move(info));
     }
     out = std::move(data);
@@ -209,12 +226,12 @@ bool ResHelpper::ParseMappingLine(const std::string& line, MappingInfo& out) {
     }
     MappingInfo info;
     if (!ParseInt(f[2], info.nResType) || info.nResType < 0 || info.nResType >= kKindCount) {
-        engine::Log::Error("mapping line kind '" + f[2] + "' is not 0..8: " + Quote(line) +
+        engine::Log::Error("mapping line kind " + Quote(f[2]) + " is not 0..8: " + Quote(line) +
                            " by ParseMappingLine");
         return false;
     }
     if (!ParseInt(f[4], info.nIsUpdate) || (info.nIsUpdate != 0 && info.nIsUpdate != 1)) {
-        engine::Log::Error("mapping line update flag '" + f[4] + "' is not 0 or 1: " + Quote(line) +
+        engine::Log::Error("mapping line update flag " + Quote(f[4]) + " is not 0 or 1: " + Quote(line) +
                            " by ParseMappingLine");
         return false;
     }

@@ -91,7 +91,8 @@ public:
     static bool ParseVerLine(const std::string& line, VerInfo& out);
     // Whole file. Without a version line: logs an error, leaves `out` empty and returns false.
     // A later line with an already seen local file name replaces that entry in its place.
-    static bool PraseVerFile(const std::string& text, VerFileData& out);
+    // Malformed entry lines are logged and left out; `nRejected`, when given, gets their number.
+    static bool PraseVerFile(const std::string& text, VerFileData& out, int* nRejected = nullptr);
     // The entry line without line ending; "" (logged) for an entry that would not read back.
     static std::string FormatVerLine(const VerInfo& info);
     // "version:" + version, then one line per entry, each ended by "\n". Unwritable entries are

@@ -143,12 +143,21 @@ void ResManager::RunVersionStage(std::function<void()> onDone) {
             return;
         }
         auto svr = std::make_shared<VerFileData>();
-        if (!ResHelpper::PraseVerFile(web.text(), *svr)) {
+        int rejected = 0;
+        if (!ResHelpper::PraseVerFile(web.text(), *svr, &rejected)) {
             ResLog::Error("svr Version File error");
             *svr = VerFileData{};
         }
         if (svr->szVersion.empty()) {
             engine::Log::Error("the resource server's version file names no version: " + url);
+            Stopped("svr Version File error");
+            return;
+        }
+        // Entries the server's list lost would count as dropped, and their cached files go:
+        // a damaged list is not acted on.
+        if (rejected > 0) {
+            engine::Log::Error("the resource server's version file has " + std::to_string(rejected) +
+                               " unusable entry lines: " + url);
             Stopped("svr Version File error");
             return;
         }
@@ -394,14 +403,21 @@ void ResManager::ReadMappingFile(std::function<void()> onDone) {
     const std::string cached = ResConfig::_mappingFile();
     const std::string url = engine::FileIO::Exists(cached) ? ResConfig::_pestPfx() + cached
                                                            : PackageUrl(ResConfig::szMappingTxtFile);
-    Fetch(url, [this, onDone](engine::WebRequest& web) {
+    Fetch(url, [this, url, onDone](engine::WebRequest& web) {
         if (!web.succeeded()) {
             engine::Log::Error(web.error() + ":ReadMappingFile");
             Stopped(web.error() + ":ReadMappingFile");
             return;
         }
         UpdateDownProgess(kMappingText, 0.5f, 0, 0);
-        ResHelpper::ParseMappingFile(web.text(), *_arrABMappingInfo);
+        // Read aside first: a file that names nothing leaves the tables as they were.
+        MappingTables read;
+        if (ResHelpper::ParseMappingFile(web.text(), read) == 0) {
+            engine::Log::Error("the name-mapping file names no resource: " + url + ":ReadMappingFile");
+            Stopped("the name-mapping file names no resource:ReadMappingFile");
+            return;
+        }
+        *_arrABMappingInfo = std::move(read);
         UpdateDownProgess(kMappingText, 1.0f, 0, 0);
         onDone();
     });

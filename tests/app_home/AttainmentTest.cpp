@@ -43,7 +43,7 @@ TEST_F(AttainmentRun, SummaryCardsAndClose) {
     EXPECT_TRUE(same) << "the pedestal of level " << level;
 
     auto* att = panel->GetComponent<Attainment>().Get();
-    ASSERT_EQ(att->_cardList.size(), 2u);
+    ASSERT_EQ(static_cast<int>(att->_cardList.size()), ShippedPages());
     EXPECT_EQ(att->_scorePage->currentPageIndex, 1) << "opens on the current page";
     EXPECT_EQ(TextAt(panel, "Cards/Content/cardPage/card/Text"), gd->GetPageName(0));
     // The centred card (page 2) at full size; its neighbour small and pulled in.

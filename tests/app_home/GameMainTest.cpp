@@ -93,7 +93,7 @@ TEST_F(HomeScene, LoadsItsStepsAndShowsTheServersProgress) {
     EXPECT_EQ(gd->CurChID(), 3) << "read back from the server";
     EXPECT_EQ(gd->GetChXing(1), 3);
     EXPECT_EQ(gd->GetChXing(2), 1);
-    EXPECT_EQ(gd->GetPageCount(), 2) << "every shipped chapter record";
+    EXPECT_EQ(gd->GetPageCount(), ShippedPages()) << "every shipped chapter record";
     EXPECT_FALSE(gd->GetPageName(0).empty()) << "the page-name table";
     EXPECT_TRUE(StrengthMgr::Instance()->Cfg()) << "the strength table";
     EXPECT_TRUE(SoundManager::Instance()->effectsSource()) << "the sound manager started";

@@ -81,6 +81,7 @@ struct HomeHarness : ::testing::Test {
         bool chapters = false;
         loader->loadDirList<ChapterCfg>("", resmgr::ERT_Chapter,
                                         [&](std::vector<std::shared_ptr<ChapterCfg>> list) {
+                                            shippedChapters = static_cast<int>(list.size());
                                             gd->SetChList(&list);
                                             chapters = true;
                                         });
@@ -99,6 +100,8 @@ struct HomeHarness : ::testing::Test {
         return o;
     }
     engine::Application& app() { return runtime.app(); }
+    // Home pages of ten chapters each that the shipped chapters fill; grows as chapters are added.
+    int ShippedPages() const { return (shippedChapters + 9) / 10; }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -206,6 +209,7 @@ struct HomeHarness : ::testing::Test {
     resmgr::ResManager* mgr = nullptr;
     resmgr::ResLoader* loader = nullptr;
     GameData* gd = nullptr;
+    int shippedChapters = 0;
     engine::Ref<engine::GameObject> canvas;
     GameHome::ImageMap images;
     GameHome::TemplateMap templates;

@@ -80,7 +80,7 @@ TEST_F(HomeHarness, PagesOpenOnTheSelectedChaptersPage) {
     gd->SetSelChID(4);
     auto home = BuildHome();
     ASSERT_TRUE(home);
-    ASSERT_EQ(gd->GetPageCount(), 2);
+    ASSERT_EQ(gd->GetPageCount(), ShippedPages());
     ASSERT_TRUE(Page(0) && Page(1));
     EXPECT_EQ(Page(0)->Find("Title")->GetComponent<engine::Text>()->text(), gd->GetPageName(0));
     EXPECT_EQ(Page(1)->Find("Title")->GetComponent<engine::Text>()->text(), gd->GetPageName(1));
@@ -88,7 +88,7 @@ TEST_F(HomeHarness, PagesOpenOnTheSelectedChaptersPage) {
     EXPECT_EQ(home->_scorePage->currentPageIndex, 0);
     EXPECT_NEAR(canvas->Find("Home")->GetComponent<engine::ScrollRect>()->horizontalNormalizedPosition(), 0,
                 1e-4);
-    ASSERT_EQ(home->_navImgSet.size(), 2u);
+    ASSERT_EQ(static_cast<int>(home->_navImgSet.size()), ShippedPages());
     EXPECT_EQ(home->_navImgSet[0]->sprite()->texture(), Img("imgres/mainpage/pointcur"));
     EXPECT_EQ(home->_navImgSet[1]->sprite()->texture(), Img("imgres/mainpage/pointother"));
     // Badges and cups arrive through the loader, fitted: badge 225 high, cup 550 wide.
@@ -104,8 +104,8 @@ TEST_F(HomeHarness, PagesOpenOnTheSelectedChaptersPage) {
     home->_navImgSet[1]->gameObject()->GetComponent<engine::Button>()->onClick.Invoke();
     Frames(31);
     EXPECT_EQ(home->_scorePage->currentPageIndex, 1);
-    EXPECT_NEAR(canvas->Find("Home")->GetComponent<engine::ScrollRect>()->horizontalNormalizedPosition(), 1,
-                1e-4);
+    EXPECT_NEAR(canvas->Find("Home")->GetComponent<engine::ScrollRect>()->horizontalNormalizedPosition(),
+                1.0 / (ShippedPages() - 1), 1e-4);
     EXPECT_EQ(ShownTexture(dot), Img("imgres/mainpage/pointcur"));
     Screenshot("home_page2");
     EXPECT_TRUE(errors.empty()) << errors.front();

@@ -186,11 +186,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditorHistory,
                                            HistoryCase{"UndoOnce", {"z"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a tree laid out as the source tree, the solution goes where the tests replay solutions.
 TEST(EditorRun, APlayTestSolutionReplaysToWonInThePlayMode) {
     RunDir dir;
-    const fs::path chapter = dir.path() / "ch0001.asset";
+    const fs::path chapter = dir.path() / "content" / "resfile" / "chapter" / "ch0001.asset";
+    const fs::path solution = dir.path() / "tests" / "play" / "solutions" / "ch0001.txt";
+    fs::create_directories(chapter.parent_path());
+    fs::create_directories(solution.parent_path());
     fs::copy_file(ChapterDir() / "ch0001.asset", chapter);
-    const fs::path solution = dir.path() / "solution.txt";
     Script s;
     s.Line(20, "key p");
     s.Line(120, "tapworld -3 5"); // the shelf, as the chapter's own solution does
@@ -198,7 +201,7 @@ TEST(EditorRun, APlayTestSolutionReplaysToWonInThePlayMode) {
     s.Line(702, "key p");
     s.Ctrl(706, "s"); // the layout, as it was before the play
     s.Line(708, "quit");
-    GameRun r = Edit(dir, chapter, s, 800, "--solution " + solution.string());
+    GameRun r = Edit(dir, chapter, s, 800);
     ASSERT_EQ(r.code, 0) << r.Describe();
     EXPECT_TRUE(SaidAny(r, "play-test won")) << r.Describe();
     ASSERT_TRUE(SaidAny(r, "solution saved to " + solution.string())) << r.Describe();

@@ -188,14 +188,17 @@ public:
     FillLayer(int order, PixelRect rect, Color color, std::optional<PixelRect> clip = std::nullopt)
         : order_(order), rect_(rect), color_(color), clip_(clip) {}
     int drawOrder() const override { return order_; }
+    void Prepare() override { ++prepares; }
+    bool coversScreen() const override { return covers; }
     void Draw(Renderer& r) override {
         ++draws;
         if (clip_) r.PushClip(*clip_);
         r.FillRect(rect_, color_);
         if (clip_ && popClip) r.PopClip();
     }
-    int draws = 0;
+    int draws = 0, prepares = 0;
     bool popClip = true;
+    bool covers = false; // what the layer declares
 
 private:
     int order_;
@@ -273,6 +276,35 @@ TEST(DrawLayers, ALeftOverClipIsPoppedForTheNextLayer) {
     Surface shot(r.Frame());
     EXPECT_TRUE(log.Has("left a clip pushed"));
     EXPECT_EQ(Diff(PixelAt(shot.get(), 510, 510), {0, 255, 0, 255}), 0);
+}
+
+TEST(DrawLayers, WhatTheTopmostCoveringLayerHidesIsNotDrawn) {
+    RenderApp r;
+    AddCamera({0, 0, 0, 1});
+    AddSprite("world square", Texture::CreateSolid(200, 200, Color::White()), {0, 0, 0}, {1, 0, 0, 1});
+    const PixelRect all{0, 0, 1080, 1920};
+    auto under = std::make_shared<FillLayer>(-5, all, Color{0, 1, 0, 1});
+    auto lowCover = std::make_shared<FillLayer>(10, all, Color{0, 0, 1, 1});
+    auto topCover = std::make_shared<FillLayer>(20, all, Color{1, 1, 0, 1});
+    auto over = std::make_shared<FillLayer>(30, PixelRect{0, 0, 100, 100}, Color{0, 1, 1, 1});
+    for (auto& l : {under, lowCover, topCover, over})
+        r.render->AddLayer(l);
+    lowCover->covers = topCover->covers = true;
+    Surface shot(r.Frame());
+    EXPECT_EQ(r.render->worldDrawCount(), 0);
+    EXPECT_EQ(r.render->layersCovered(), 3) << "beneath, the world and the lower cover";
+    EXPECT_EQ(under->draws + lowCover->draws, 0);
+    EXPECT_EQ(topCover->draws + over->draws, 2);
+    EXPECT_EQ(under->prepares + lowCover->prepares + topCover->prepares + over->prepares, 4)
+        << "every layer is prepared, covered or not";
+    EXPECT_EQ(Diff(PixelAt(shot.get(), 540, 960), {255, 255, 0, 255}), 0);
+    EXPECT_EQ(Diff(PixelAt(shot.get(), 50, 50), {0, 255, 255, 255}), 0);
+
+    topCover->covers = lowCover->covers = false;
+    Surface after(r.Frame());
+    EXPECT_EQ(r.render->worldDrawCount(), 1) << "uncovered, the world is drawn the next frame";
+    EXPECT_EQ(r.render->layersCovered(), 0);
+    EXPECT_EQ(under->draws, 1);
 }
 
 TEST(DrawLayers, QuadsTrianglesAndTexturesFromSurfaces) {

@@ -13,6 +13,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextCache.h"
+#include "engine/ui/UIGraph.h"
 #include "engine/ui/UILayer.h"
 
 using namespace engine;
@@ -173,7 +174,8 @@ TEST(UIRender, TestPanelShowsEachElementWhereAndHowItShould) {
         {"strip child clipped away right of the mask", 450, 1020, Of(kBackground)},
         {"strip child clipped away left of the mask", 80, 1020, Of(kBackground)},
         {"half-transparent group", 520, 990, Of(groupRed)},
-        {"inside the group, its child too", 600, 1020, Of(Over({1, 1, 1, 1}, groupRed, 0.5f))},
+        // The group fades as one picture: its opaque child hides the red beneath it.
+        {"inside the group, its child too", 600, 1020, Of(Over({1, 1, 1, 1}, kBackground, 0.5f))},
     };
     for (auto& p : probes) {
         Rgb got = PixelAt(shot, p.x, p.y);
@@ -377,4 +379,37 @@ TEST(UIRender, ScreenSpaceCameraCanvasDrawsTheSameAndLivesInWorldUnits) {
     cam->transform().setLocalPosition({-1, 0, -10});
     f.Frames(1);
     EXPECT_NEAR(RT(box).worldCorners()[0].x, -1 - 4.4f, 1e-3);
+}
+
+TEST(UIRender, TranslucentGroupsAreDrawnAsLayers) {
+    DrawnUI f;
+    // A fading group holding a nested fading group: one layer around both.
+    auto outer = f.Box("outer", {-300, 0}, {200, 200});
+    outer->AddComponent<CanvasGroup>()->setAlpha(0.5f);
+    auto nested = f.Box("nested", {0, 0}, {100, 100}, &outer->transform());
+    nested->AddComponent<CanvasGroup>()->setAlpha(0.5f);
+    f.Box("deeper", {0, 0}, {50, 50}, &nested->transform());
+    f.Box("plain", {0, 300}, {100, 100}); // no group: no layer
+    // A group inside that ignores the fading one cannot be part of its picture.
+    auto fading = f.Box("fading", {300, 0}, {200, 200});
+    fading->GetComponent<Image>()->setColor({1, 0, 0, 1});
+    fading->AddComponent<CanvasGroup>()->setAlpha(0.5f);
+    auto own = f.Box("own", {0, 0}, {100, 100}, &fading->transform());
+    own->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
+    f.Frames(1);
+    const auto& layers = UIGraph::Shared().layers();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].end - layers[0].first, 3u) << "outer, nested and deeper";
+    EXPECT_TRUE(layers[0].composable);
+    EXPECT_FLOAT_EQ(layers[0].opacity, 0.5f);
+    EXPECT_EQ(layers[1].end - layers[1].first, 2u);
+    EXPECT_FALSE(layers[1].composable);
+    SDL_Surface* shot = f.Shot();
+    ASSERT_TRUE(shot);
+    // Drawn element by element: the ignoring child at full strength over its faded parent.
+    EXPECT_TRUE(Near(PixelAt(shot, 840, 960), {255, 255, 255}));
+    EXPECT_TRUE(Near(PixelAt(shot, 760, 880), Of(Over({1, 0, 0, 1}, {0, 0, 0, 1}, 0.5f))));
+    // The nested group's child: white over white inside the layer, faded once as a whole.
+    EXPECT_TRUE(Near(PixelAt(shot, 240, 960), Of(Over({1, 1, 1, 1}, {0, 0, 0, 1}, 0.5f))));
+    SDL_FreeSurface(shot);
 }

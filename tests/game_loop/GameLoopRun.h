@@ -17,16 +17,15 @@ constexpr int kGuestX = 540, kGuestY = 1000;
 class GameProcess : public InProcessRun {
 public:
     GameProcess(const fs::path& dataDir, const fs::path& events,
-                engine::RenderSystem::Mode mode = engine::RenderSystem::Mode::None)
+                engine::RenderSystem::Mode mode = engine::RenderSystem::Mode::None,
+                StartLauncher::Settings settings = {})
         : InProcessRun(dataDir, events, mode) {
-        // Lasting cookies (the device cookie of a player without an account) survive the run.
-        engine::WebRequest::SetCookieJar((dataDir / "cookies.txt").string());
         // The loop plays with the local advert provider; the advertising layer's own runs are
         // tests/ads_play.
         ADManager::SetEditorMode(true);
         play_ = std::make_shared<PlayLauncher>(PlayLauncher::Settings{});
         runtime().app().AddSystem(play_);
-        start_ = std::make_unique<StartLauncher>(StartLauncher::Settings{}, play_);
+        start_ = std::make_unique<StartLauncher>(std::move(settings), play_);
         EXPECT_TRUE(start_->Begin());
     }
     ~GameProcess() override {

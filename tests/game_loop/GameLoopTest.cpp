@@ -201,9 +201,10 @@ TEST_P(GameLoop, FromTheStartUpThroughTheChaptersAndBackHomeWithTheServersStars)
     if (HasFatalFailure()) return;
     EXPECT_EQ(Count(ReadFile(data / "gamesvr.log"), "GET /Start/AddChPass 200"), blk.last)
         << "every pass reached the server";
-    // The pacing table: nothing after the first six chapters, then after every third.
+    // The pacing table: nothing after the first six chapters, then after every third; the last
+    // chapter's next button asks too, before the end-of-game window.
     int pacingExpected = 0;
-    for (int ch = std::max(blk.first, 7); ch <= blk.last && ch < ShippedChapters(); ++ch)
+    for (int ch = std::max(blk.first, 7); ch <= blk.last; ++ch)
         pacingExpected += ch % 3 == 0;
     EXPECT_EQ(pacingAds, pacingExpected) << "after chapters 9, 12, 15, …";
     {

@@ -22,13 +22,6 @@ namespace {
 
 constexpr const char* kInside = "BP_CLICK_THROUGH_INSIDE";
 
-#if defined(__SANITIZE_ADDRESS__)
-// X keeps allocations to the end of the process; address checks stay on.
-constexpr const char* kWindowAsan = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
-#else
-constexpr const char* kWindowAsan = "";
-#endif
-
 // Mouse events for the game's window, pushed into SDL's queue at window pixels.
 class Mouse {
 public:
@@ -216,18 +209,10 @@ TEST(WindowClickThrough, HomeChapterWinNextByMouseInARealWindowWithAResize) {
     ASSERT_FALSE(ec);
     const std::string name = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
                              "." + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string cmd = "xvfb-run -a -n " + std::to_string(300 + getpid() % 5000) +
-                            " -s '-screen 0 1280x720x24' env " + kInside + "=1 SDL_VIDEODRIVER=x11 " +
-                            kWindowAsan + self.string() + " --gtest_filter=" + name + " 2>&1";
-    std::string output;
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_TRUE(p);
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p))
-        output.append(buf.data(), n);
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    GameRun inside = RunUnderXvfb(std::string("env ") + kInside + "=1 " + self.string() + " --gtest_filter=" + name,
+                                  fs::path());
+    EXPECT_EQ(inside.code, 0) << inside.output;
+    EXPECT_NE(inside.output.find("[  PASSED  ] 1 test"), std::string::npos) << inside.output;
 }
 
 } // namespace

@@ -41,6 +41,20 @@ const Loss kLosses[] = {
          ASSERT_EQ(balls.size(), 1u);
          EXPECT_EQ(balls[0]["state"], "gone") << "the spikes shatter the ball";
      }},
+    {"TurningSpikes", 21, "wheel_spikes_ch0021.txt", 500,
+     [](const nlohmann::json& balls) {
+         ASSERT_EQ(balls.size(), 1u);
+         EXPECT_EQ(balls[0]["state"], "gone") << "spikes riding the wheel shatter the ball as well";
+     }},
+    {"WrongCupPastTheLid", 25, "wrong_cup_ch0025.txt", 400,
+     [](const nlohmann::json& balls) {
+         const nlohmann::json* b = BallNamed(balls, "ball2");
+         ASSERT_NE(b, nullptr) << balls.dump();
+         // Rolled over the divider (at x 0.4) and stopped in cup 1, still on the board.
+         EXPECT_EQ((*b)["state"], "on board");
+         EXPECT_LT((*b)["x"].get<double>(), 0.4);
+         EXPECT_GT((*b)["y"].get<double>(), kScreenBottom);
+     }},
     {"RiddenOffByTheDoor", 15, "door_too_soon_ch0015.txt", 600,
      [](const nlohmann::json& balls) {
          const nlohmann::json* b = BallNamed(balls, "ball");

@@ -83,15 +83,11 @@ inline std::vector<nlohmann::json> ReadEvents(const fs::path& file, std::string&
     return out;
 }
 
-// Runs the game headless (no drawing unless `draw`) with the arguments given, its data folder and
-// event log inside `dir`. The arguments come from the tests only; nothing reaches the shell from
-// outside.
-inline GameRun RunGame(const RunDir& dir, const std::string& args, bool draw = false) {
-    const fs::path events = dir.path() / "events.jsonl";
-    std::string cmd = std::string(BP_GAME_EXE) + " --headless" + (draw ? "" : " --no-render") + " --data-dir " +
-                      (dir.path() / "data").string() + " --events " + events.string() + " " + args + " 2>&1";
+// Runs a command line, its output (stdout and stderr) and exit code kept, then reads the event
+// log it wrote (none when `events` does not exist).
+inline GameRun RunCommand(const std::string& cmd, const fs::path& events) {
     GameRun r;
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
     while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
@@ -101,6 +97,30 @@ inline GameRun RunGame(const RunDir& dir, const std::string& args, bool draw = f
     r.events = ReadEvents(events, problems);
     r.output += problems;
     return r;
+}
+
+// Runs the game headless (no drawing unless `draw`) with the arguments given, its data folder and
+// event log inside `dir`. The arguments come from the tests only; nothing reaches the shell from
+// outside.
+inline GameRun RunGame(const RunDir& dir, const std::string& args, bool draw = false) {
+    const fs::path events = dir.path() / "events.jsonl";
+    std::string cmd = std::string(BP_GAME_EXE) + " --headless" + (draw ? "" : " --no-render") + " --data-dir " +
+                      (dir.path() / "data").string() + " --events " + events.string() + " " + args;
+    return RunCommand(cmd, events);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// X, GL and D-Bus keep allocations to the end of the process; address checks stay on.
+constexpr const char* kWindowAsan = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+#else
+constexpr const char* kWindowAsan = "";
+#endif
+
+// A command (of the tests' own making) under a virtual X server of 1280 × 720, with SDL on it.
+inline GameRun RunUnderXvfb(const std::string& command, const fs::path& events) {
+    return RunCommand("xvfb-run -a -n " + std::to_string(200 + getpid() % 5000) +
+                          " -s '-screen 0 1280x720x24' env SDL_VIDEODRIVER=x11 " + kWindowAsan + command,
+                      events);
 }
 
 struct Solution {
@@ -130,6 +150,16 @@ inline const Solution kSolutions[] = {
     {18, 800},
     {19, 600},
     {20, 600},
+    {21, 700},
+    {22, 600},
+    {23, 700},
+    {24, 450},
+    {25, 600},
+    {26, 520},
+    {27, 760},
+    {28, 700},
+    {29, 620},
+    {30, 900},
 };
 
 inline void PrintTo(const Solution& s, std::ostream* os) { *os << "chapter " << s.chapter; }

@@ -255,7 +255,7 @@ TEST_F(UpdateTest, AnInterruptedDownloadLeavesNothingThatCountsAsCurrent) {
     }
 }
 
-TEST_F(UpdateTest, BadVersionFilesLogAndStopOrSkip) {
+TEST_F(UpdateTest, BadVersionFilesLogAndStop) {
     struct Case {
         const char* what;
         std::function<void(UpdateTest&)> arrange;
@@ -276,13 +276,13 @@ TEST_F(UpdateTest, BadVersionFilesLogAndStopOrSkip) {
          false, "svr Version File error"},
         {"server unreachable", [](UpdateTest& t) { fs::remove_all(t.dirs.svr); }, false,
          "/res/VersionFile.txt"},
-        {"a non-number where the kind belongs",
+        {"a non-number where the kind belongs (the damaged list is not acted on)",
          [](UpdateTest& t) {
              t.Serve(t.base);
              std::string text = ReadText(t.dirs.svr / "VersionFile.txt") + "x|ball|abc|def|12|0\n";
              WriteFile(t.dirs.svr / "VersionFile.txt", Bytes(text));
          },
-         true, "x|ball|abc|def|12|0"},
+         false, "x|ball|abc|def|12|0"},
         {"a packaged version file that cannot be read",
          [](UpdateTest& t) {
              t.Serve(t.base);
@@ -469,7 +469,7 @@ TEST_F(UpdateTest, ADownloadDamagedBetweenItsEndsIsRefused) {
 
 // Entries whose names would leave the cache folder are refused before they become a path or a
 // URL; the rest of the update goes on.
-TEST_F(UpdateTest, VersionEntriesWithUnsafeNamesAreRefusedAndTheRestGoesOn) {
+TEST_F(UpdateTest, AVersionFileWithUnsafeNamesIsRefusedWhole) {
     Serve(Changed());
     const fs::path payload = dirs.svr / "2_ball_0.ab";
     const std::string tail = "|" + ResHelpper::getFileHash(payload.string()) + "|" +
@@ -483,10 +483,10 @@ TEST_F(UpdateTest, VersionEntriesWithUnsafeNamesAreRefusedAndTheRestGoesOn) {
     fs::create_directories(dirs.cache() / "2_x");
 
     Start();
-    ASSERT_TRUE(downDone);
+    EXPECT_FALSE(created) << "the start stops";
     EXPECT_EQ(log.Count("is not a safe file name"), 4);
-    EXPECT_EQ(server->totalHits(), 2) << "version file and the one changed bundle";
-    EXPECT_EQ(ImageWidth("ball/ball1"), 16);
+    EXPECT_TRUE(log.Has("4 unusable entry lines"));
+    EXPECT_EQ(server->totalHits(), 1) << "the version file only";
     for (const auto& e : fs::recursive_directory_iterator(dirs.root))
         EXPECT_EQ(e.path().filename().string().find("escaped"), std::string::npos) << e.path();
 }

@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/io/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "sdk/ads/AdNative.h"
 #include "sdk/ads/AdViewKit.h"
 #include "sdk/ads/BannerView.h"
@@ -166,6 +171,34 @@ TEST_F(AdSdkFixture, BannerBelowOneSecondKeepsOneAdvert) {
     auto banner = rec->express->View();
     Seconds(20);
     EXPECT_EQ(banner->CurrentAdvert(), 0u);
+}
+
+// A full-screen advert hides the game: the world is not drawn beneath it, and is again once it closes.
+TEST_F(AdSdkFixture, AVideoAdvertCoversTheWorldUntilItCloses) {
+    Start(engine::RenderSystem::Mode::Headless);
+    auto cam = engine::GameObject::Create("Main Camera");
+    cam->setTag("MainCamera");
+    cam->transform().setLocalPosition({0, 0, -10});
+    cam->AddComponent<engine::Camera>();
+    auto piece = engine::GameObject::Create("piece")->AddComponent<engine::SpriteRenderer>();
+    piece->setSprite(engine::Sprite::FromTexture(engine::Texture::CreateSolid(100, 100, engine::Color::White())));
+    engine::RenderSystem& render = runtime->render();
+    Frames(1);
+    EXPECT_EQ(render.worldDrawCount(), 1);
+
+    // Drawing 1080 × 1920 frames in software is slow: a short video.
+    auto view = VideoAdView::Show(TwoAdverts().adverts.front(), false, 0.2f, 0.1f, nullptr);
+    ASSERT_TRUE(view);
+    Frames(1);
+    EXPECT_EQ(render.worldDrawCount(), 0);
+    EXPECT_GT(render.layersCovered(), 0);
+    Seconds(0.25f);
+    ASSERT_TRUE(view->Ended());
+    EXPECT_EQ(render.worldDrawCount(), 0) << "the end screen covers it too";
+    view->Close();
+    Frames(2); // gone at the end of the first
+    EXPECT_EQ(render.worldDrawCount(), 1);
+    EXPECT_EQ(render.layersCovered(), 0);
 }
 
 // Screenshots of the packaged house adverts on the offscreen renderer (look at them in the build

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,17 @@ TEST(SqlitePoolTest, AFailedWriteIsUndoneAloneWhileTheWritesSharingItsCommitAreK
             if (id % 3 != 0) expected.insert(id);
         }
     EXPECT_EQ(PoolOnFile::Rows(db.pool), expected);
+}
+
+TEST(SqlitePoolTest, AWriteThatFailsAloneInItsCommitLeavesNothingAndTheNextWriteWorks) {
+    PoolOnFile db;
+    EXPECT_FALSE(db.pool.Write([](SqliteConnection& c) { return PoolOnFile::Insert(c, 1) && false; }));
+    EXPECT_FALSE(db.pool.Write([](SqliteConnection& c) -> bool {
+        PoolOnFile::Insert(c, 2);
+        throw std::runtime_error("broken job");
+    }));
+    EXPECT_TRUE(db.pool.Write([](SqliteConnection& c) { return PoolOnFile::Insert(c, 3); }));
+    EXPECT_EQ(PoolOnFile::Rows(db.pool), std::set<int>{3});
 }
 
 TEST(SqlitePoolTest, EveryReaderSeesAWriteOnceItHasReturned) {

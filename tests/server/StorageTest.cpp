@@ -1,12 +1,25 @@
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 
 #include "ServerFixture.h"
+#include "server/lib/PgStorage.h"
 #include "server/lib/SqliteStorage.h"
 
 namespace gamesvr::test {
 namespace {
+
+// Player 7 with furthest chapter 2 and a pass of chID (coins 0x05, two stars), written directly.
+bool InsertPlayerSevenWithAPass(const TestDatabase& db, int chID) {
+    const std::string coins = db.backend() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
+    return db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
+                   "VALUES (7, 'digest', 'guest-7', 2, 10);"
+                   "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, " +
+                   std::to_string(chID) + ", " + coins + ", 2);");
+}
 
 class MigrationTest : public ::testing::TestWithParam<Backend> {};
 
@@ -20,11 +33,7 @@ TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
         EXPECT_EQ(v1->SchemaVersion(), 1);
     }
     // rows as the first release wrote them
-    const std::string coins = GetParam() == Backend::Sqlite ? "x'05'" : "'\\x05'::bytea";
-    ASSERT_TRUE(db.Exec("INSERT INTO players(id, device_digest, sz_user_id, furthest_ch, created_at) "
-                        "VALUES (7, 'digest', 'guest-7', 2, 10);"
-                        "INSERT INTO passes(player_id, ch_id, coins, stars) VALUES (7, 1, " +
-                        coins + ", 2);"));
+    ASSERT_TRUE(InsertPlayerSevenWithAPass(db, 1));
     auto current = db.Open();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->SchemaVersion(), SqliteStorage::kCurrentVersion);
@@ -52,6 +61,90 @@ TEST_P(MigrationTest, AnOlderSchemaIsMigratedWithItsDataKept) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
+
+class PassStoreTest : public ::testing::TestWithParam<Backend> {};
+
+// A replay that improves nothing still opens the next chapter where the stored rows (an older or
+// foreign writer's) have not.
+TEST_P(PassStoreTest, AReplayOfTheStoredBestStillOpensTheNextChapter) {
+    TempDir dir;
+    TestDatabase db(GetParam(), dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    auto store = db.Open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(InsertPlayerSevenWithAPass(db, 5));
+    StoredPass kept;
+    ASSERT_TRUE(store->RecordPass(7, StoredPass{5, "\x05", 2}, kept));
+    EXPECT_EQ(kept.coins, "\x05");
+    EXPECT_EQ(kept.stars, 2);
+    Progress progress;
+    ASSERT_TRUE(store->LoadProgress(7, progress));
+    EXPECT_EQ(progress.furthestCh, 6);
+    // once open, a worse replay changes nothing and answers the stored best
+    ASSERT_TRUE(store->RecordPass(7, StoredPass{5, "\x01", 1}, kept));
+    EXPECT_EQ(kept.coins, "\x05");
+    EXPECT_EQ(kept.stars, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PassStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+class SessionStoreTest : public ::testing::TestWithParam<Backend> {};
+
+// Two servers on one database: what one knows of a session must not outlive what the table says.
+TEST_P(SessionStoreTest, ASessionKeptInUseThroughAnotherInstanceStaysValidAndLapsesForBoth) {
+    TempDir dir;
+    TestDatabase db(GetParam(), dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    auto a = db.Open(), b = db.Open();
+    ASSERT_TRUE(a && b);
+    PlayerRecord player;
+    ASSERT_TRUE(a->PlayerForDevice("device", 0, player));
+    constexpr std::int64_t kIdle = 1000;
+    std::optional<std::int32_t> found;
+    auto find = [&](Storage& store, std::int64_t now) {
+        found.reset();
+        return store.FindSession("digest", now - kIdle, now, found);
+    };
+    ASSERT_TRUE(a->CreateSession("digest", player.id, 0, -kIdle));
+    ASSERT_TRUE(find(*a, 10));
+    EXPECT_EQ(found, player.id);
+    ASSERT_TRUE(find(*b, 900));
+    EXPECT_EQ(found, player.id);
+    ASSERT_TRUE(find(*a, 1500));
+    EXPECT_EQ(found, player.id) << "used at 900 through the other instance";
+    ASSERT_TRUE(find(*a, 2600));
+    EXPECT_FALSE(found) << "unused since 1500";
+    ASSERT_TRUE(find(*b, 2600));
+    EXPECT_FALSE(found) << "dropped from the table, not only from one instance";
+    ASSERT_TRUE(find(*a, 2601));
+    EXPECT_FALSE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SessionStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+TEST(StorageTest, InstancesStartingTogetherOnANewPostgresDatabaseAllMigrateIt) {
+    TempDir dir;
+    TestDatabase db(Backend::Postgres, dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    constexpr int kInstances = 4;
+    std::vector<std::thread> threads;
+    std::atomic<int> opened{0};
+    for (int i = 0; i < kInstances; ++i)
+        threads.emplace_back([&] {
+            PgStorage storage(db.Setting(), 1);
+            std::string error;
+            if (storage.Open(error)) ++opened;
+            else ADD_FAILURE() << error;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(opened, kInstances);
+    auto storage = db.Open();
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(storage->SchemaVersion(), PgStorage::kCurrentVersion);
+}
 
 TEST(StorageTest, ANewerOrForeignDatabaseIsRefusedAndLeftAlone) {
     TempDir dir;

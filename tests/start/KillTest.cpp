@@ -36,12 +36,16 @@ pid_t Spawn(const RunDir& dir, const std::vector<std::string>& extra) {
     return pid;
 }
 
+// Headless frames wait only a moment for each network reply, so a loaded machine can run many
+// frames before the embedded server answers: the runs get room enough for a slow Init.
+constexpr const char* kRunFrames = " --frames 1200";
+
 // The game, with the server inside it, killed while the server writes (the session, the
 // heartbeat): the next start opens the same database and carries on as the same player.
 TEST(KillTest, TheNextStartAfterAKillMidWriteReadsAConsistentDatabase) {
     RunDir dir;
     const std::string script = WriteScript(dir, "login.txt", TapAt(200, kGuest));
-    GameRun first = RunGame(dir, "--input " + script + " --frames 400");
+    GameRun first = RunGame(dir, "--input " + script + kRunFrames);
     ASSERT_EQ(first.code, 0) << first.Describe();
     ASSERT_TRUE(first.Has("hand over")) << first.Describe();
 
@@ -65,7 +69,7 @@ TEST(KillTest, TheNextStartAfterAKillMidWriteReadsAConsistentDatabase) {
         ASSERT_TRUE(seen) << "the run never sent " << writeSent;
         EXPECT_EQ(SqliteIntegrity((dir.path() / "data/gamesvr.db").string()), "ok");
 
-        GameRun next = RunGame(dir, "--frames 400");
+        GameRun next = RunGame(dir, kRunFrames);
         ASSERT_EQ(next.code, 0) << next.Describe();
         EXPECT_FALSE(LoginScreenOpened(next)) << "the kept login still holds\n" << next.Describe();
         const auto inits = Requests(next, "request answered", "Start/Init");

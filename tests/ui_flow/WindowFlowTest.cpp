@@ -270,13 +270,6 @@ TEST(WindowFlow, PauseByEscapeContinueAndRestartByKey) {
 namespace playtest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// X, GL and D-Bus keep allocations to the end of the process; address checks stay on.
-constexpr const char* kWindowAsan = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
-#else
-constexpr const char* kWindowAsan = "";
-#endif
-
 // The game in a real window on a virtual X server of 1280 × 720: the window opens portrait and
 // inside the screen, the buttons work, a landscape resize is taken, F11 goes fullscreen, and the
 // next start opens at the size it was left at, made portrait again.
@@ -292,23 +285,10 @@ TEST(RealWindow, OpensInsideTheScreenClicksThroughAndRemembersItsSize) {
                       << "220 key f11\n";
     auto run = [&](int frames, const fs::path& script) {
         const fs::path events = dir.path() / "events.jsonl";
-        std::string cmd = "xvfb-run -a -n " + std::to_string(200 + getpid() % 5000) +
-                          " -s '-screen 0 1280x720x24' env SDL_VIDEODRIVER=x11 " + kWindowAsan + BP_GAME_EXE +
-                          " --data-dir " + (dir.path() / "data").string() + " --events " + events.string() +
-                          " --play-chapter 1 --frames " + std::to_string(frames) +
-                          (script.empty() ? "" : " --input " + script.string()) + " 2>&1";
-        GameRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), p))
-            r.output.append(buf.data(), n);
-        int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::string problems;
-        r.events = ReadEvents(events, problems);
-        r.output += problems;
-        return r;
+        return RunUnderXvfb(std::string(BP_GAME_EXE) + " --data-dir " + (dir.path() / "data").string() +
+                                " --events " + events.string() + " --play-chapter 1 --frames " +
+                                std::to_string(frames) + (script.empty() ? "" : " --input " + script.string()),
+                            events);
     };
     GameRun first = run(240, in);
     SCOPED_TRACE(first.Describe());

@@ -1,0 +1,195 @@
+// Layers of the software target: a group's draws composed on their own and faded as one picture,
+// the composed picture kept while the draws stay the same, and the misuses that must not draw
+// into the wrong place.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+namespace {
+using engine::Color;
+using engine::PixelRect;
+using engine::Renderer;
+
+// x·y/255 rounded down, as the blends compute it.
+int Mul(int x, int y) { return x * y / 255; }
+
+// A software target with its renderer; one frame at a time.
+struct Target {
+    Target() {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, Renderer::kReferenceWidth, Renderer::kReferenceHeight, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        renderer = std::make_unique<Renderer>(sdl);
+        renderer->SetDirectTarget(surface);
+    }
+    ~Target() {
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+    // Blue background; inside a layer at `opacity`: a red square with a white one on it.
+    void Frame(float opacity, Color inner = Color::White(), bool layer = true) {
+        renderer->BeginFrame({0, 0, 1, 1});
+        const bool pushed = layer && renderer->PushLayer(7, opacity);
+        const float k = pushed ? 1.0f : opacity;
+        renderer->FillRect({100, 100, 200, 200}, {1, 0, 0, k});
+        renderer->FillRect({150, 150, 50, 50}, {inner.r, inner.g, inner.b, inner.a * k});
+        if (pushed) renderer->PopLayer();
+        renderer->EndFrame();
+        SDL_RenderFlush(sdl);
+    }
+    rt::Rgba At(int x, int y) const { return rt::PixelAt(surface, x, y); }
+
+    SDL_Surface* surface;
+    SDL_Renderer* sdl;
+    std::unique_ptr<Renderer> renderer;
+};
+
+void ExpectPixel(const rt::Rgba& got, const rt::Rgba& want, const char* what) {
+    EXPECT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << what << ": " << got << " want " << want;
+}
+
+TEST(Layer, FadesItsDrawsAsOnePicture) {
+    Target t;
+    t.Frame(0.5f);
+    const int k = 128; // 0.5 as a byte
+    // The white square hides the red one inside the layer: the board shows through it once.
+    ExpectPixel(t.At(170, 170), {Mul(255, k), Mul(255, k), Mul(255, k) + Mul(255, 255 - k), 255}, "white on red");
+    ExpectPixel(t.At(120, 120), {Mul(255, k), 0, Mul(255, 255 - k), 255}, "red alone");
+    ExpectPixel(t.At(50, 50), {0, 0, 255, 255}, "outside the layer");
+    // Drawn without a layer, the child blends over its faded parent instead.
+    t.Frame(0.5f, Color::White(), false);
+    EXPECT_NE(t.At(170, 170).b, Mul(255, k) + Mul(255, 255 - k));
+}
+
+TEST(Layer, ComposedPictureIsKeptWhileTheDrawsStayTheSame) {
+    Target t;
+    struct Step {
+        const char* what;
+        float opacity;
+        Color inner;
+        bool layer;
+        int composed; // so far
+    };
+    const Step steps[] = {
+        {"first frame composes", 0.2f, Color::White(), true, 1},
+        {"a fade step reuses it", 0.6f, Color::White(), true, 1},
+        {"and another", 0.9f, Color::White(), true, 1},
+        {"a changed draw composes again", 0.9f, {0, 1, 0, 1}, true, 2},
+        {"a frame without the layer", 0.9f, {0, 1, 0, 1}, false, 2},
+        {"an unused layer was forgotten", 0.9f, {0, 1, 0, 1}, true, 3},
+        // At full opacity a layer is composed once it drew the same twice, drawn straight till then.
+        {"shown: changed, drawn straight", 1.0f, Color::White(), true, 3},
+        {"shown: the same again, composed", 1.0f, Color::White(), true, 4},
+        {"shown: and kept", 1.0f, Color::White(), true, 4},
+        {"shown: fading out keeps it too", 0.5f, Color::White(), true, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        t.Frame(s.opacity, s.inner, s.layer);
+        EXPECT_EQ(t.renderer->layersComposed(), s.composed);
+        // Whatever was reused, the picture is the one of this frame's opacity.
+        const int k = static_cast<int>(s.opacity * 255 + 0.5f);
+        if (s.layer)
+            ExpectPixel(t.At(120, 120), {Mul(255, k), 0, Mul(255, 255 - k), 255}, "red at this frame's opacity");
+    }
+}
+
+TEST(Layer, NewPixelsOfATextureComposeAgain) {
+    Target t;
+    auto texture = engine::Texture::CreateSolid(4, 4, {1, 0, 0, 1});
+    const std::array<engine::Vec2, 4> quad{engine::Vec2{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+    auto frame = [&] {
+        t.renderer->BeginFrame({0, 0, 0, 1});
+        ASSERT_TRUE(t.renderer->PushLayer(1, 0.5f));
+        t.renderer->DrawQuad(texture.get(), quad, Color::White());
+        t.renderer->PopLayer();
+        t.renderer->EndFrame();
+    };
+    frame();
+    EXPECT_EQ(t.At(20, 20).r, Mul(255, 128));
+    SDL_FillRect(texture->surface(), nullptr, SDL_MapRGBA(texture->surface()->format, 0, 255, 0, 255));
+    texture->ReleaseGpu();
+    frame();
+    EXPECT_EQ(t.renderer->layersComposed(), 2);
+    ExpectPixel(t.At(20, 20), {0, Mul(255, 128), 0, 255}, "the new pixels");
+}
+
+// A window as the game draws one: a dim over the whole layer (or none), a panel picture at its own
+// size (opaque inside, half transparent at its rim, clear in its corners), a badge on it and a
+// mark reaching past it. Composed as it is and behind a first draw that draws nothing (which
+// takes the plain way: every row cleared, drawn and read), the faded pictures are the same.
+TEST(Layer, AWindowComposesAsItsDrawsStack) {
+    auto panel = engine::Texture::CreateSolid(120, 90, {0, 0, 0, 0});
+    SDL_Surface* ps = panel->surface();
+    const SDL_Rect rim{4, 6, 112, 78}, inside{10, 12, 100, 66};
+    SDL_FillRect(ps, &rim, SDL_MapRGBA(ps->format, 200, 40, 90, 128));
+    SDL_FillRect(ps, &inside, SDL_MapRGBA(ps->format, 30, 160, 220, 255));
+    const std::array<engine::Vec2, 4> at{engine::Vec2{200, 300}, {320, 300}, {320, 390}, {200, 390}};
+    auto frame = [&](Target& t, bool dim, bool nothingFirst) {
+        t.renderer->BeginFrame({0.1f, 0.7f, 0.3f, 1});
+        ASSERT_TRUE(t.renderer->PushLayer(5, 0.6f));
+        if (nothingFirst) t.renderer->FillRect({250, 320, 4, 4}, {1, 1, 1, 0});
+        if (dim) t.renderer->FillRect({0, 0, 1080, 1920}, {0.05f, 0.02f, 0.1f, 0.55f});
+        t.renderer->DrawQuad(panel.get(), at, Color::White());
+        t.renderer->FillRect({230, 330, 20, 10}, {1, 1, 0.2f, 0.8f});
+        t.renderer->FillRect({300, 370, 90, 40}, {0.9f, 0.3f, 0.1f, 1});
+        t.renderer->PopLayer();
+        t.renderer->EndFrame();
+        SDL_RenderFlush(t.sdl);
+    };
+    for (bool dim : {true, false}) {
+        SCOPED_TRACE(dim ? "dimmed" : "not dimmed");
+        Target plain, window;
+        frame(plain, dim, true);
+        frame(window, dim, false);
+        int differ = 0;
+        for (int y = 0; y < Renderer::kReferenceHeight; ++y) {
+            const auto* a = static_cast<const uint8_t*>(plain.surface->pixels) + y * plain.surface->pitch;
+            const auto* b = static_cast<const uint8_t*>(window.surface->pixels) + y * window.surface->pitch;
+            if (std::memcmp(a, b, static_cast<size_t>(Renderer::kReferenceWidth) * 4) == 0) continue;
+            for (int x = 0; x < Renderer::kReferenceWidth && differ < 5; ++x)
+                if (std::memcmp(a + x * 4, b + x * 4, 4) != 0 && differ++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << window.At(x, y) << " want " << plain.At(x, y);
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(window.renderer->layersComposed(), 1);
+    }
+}
+
+TEST(Layer, ClipsNestingAndMisuse) {
+    rt::LogCapture log;
+    Target t;
+    // A layer inside a clip blends only inside it.
+    t.renderer->BeginFrame({0, 0, 0, 1});
+    t.renderer->PushClip({0, 0, 60, 1920});
+    ASSERT_TRUE(t.renderer->PushLayer(1, 1.0f));
+    EXPECT_FALSE(t.renderer->PushLayer(2, 0.5f)) << "one layer at a time";
+    t.renderer->FillRect({0, 0, 100, 100}, {1, 1, 1, 1});
+    t.renderer->PopLayer();
+    t.renderer->PopClip();
+    t.renderer->PopLayer();
+    EXPECT_TRUE(log.Has("PopLayer without PushLayer"));
+    // A layer left open is closed, logged, and still drawn.
+    ASSERT_TRUE(t.renderer->PushLayer(3, 1.0f));
+    t.renderer->FillRect({0, 200, 100, 100}, {1, 1, 1, 1});
+    t.renderer->EndFrame();
+    EXPECT_TRUE(log.Has("left a layer open"));
+    ExpectPixel(t.At(30, 30), {255, 255, 255, 255}, "inside the clip");
+    ExpectPixel(t.At(80, 30), {0, 0, 0, 255}, "outside the clip");
+    ExpectPixel(t.At(80, 250), {255, 255, 255, 255}, "the layer left open");
+    // Without a software target there are no layers: the caller fades each draw.
+    Renderer none(nullptr);
+    EXPECT_FALSE(none.PushLayer(1, 0.5f));
+    Renderer noTarget(t.sdl);
+    EXPECT_FALSE(noTarget.PushLayer(1, 0.5f));
+}
+
+} // namespace
