@@ -11,6 +11,7 @@
 #include "engine/render/BlendRows.h"
 #include "engine/render/BlitPicture.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/RowWorkers.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -328,22 +329,30 @@ void LayerCache::BlendOver(const Kept& layer, SDL_Surface* target) const {
     if (Empty(b) || layer.parts.empty() || alpha_ == 0) return;
     const int x0 = std::max({b.x0, clip_.x0, 0}), x1 = std::min({b.x1, clip_.x1, target->w});
     const int y0 = std::max({b.y0, clip_.y0, 0}), y1 = std::min({b.y1, clip_.y1, target->h});
-    for (int y = y0; y < y1; ++y) {
-        const size_t r = static_cast<size_t>(y - b.y0);
-        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch);
-        for (size_t p = layer.rowParts[r]; p < layer.rowParts[r + 1]; ++p) {
-            const Kept::Part& part = layer.parts[p];
-            const int from = std::max(b.x0 + part.x0, x0), to = std::min(b.x0 + part.x1, x1);
-            if (to <= from) continue;
-            if (!part.uniform) {
-                const uint32_t* src = layer.packed.data() + part.pixels + (from - b.x0 - part.x0);
-                BlendRows::BlendPremultiplied(dst + from, src, to - from, alpha_);
-                continue;
-            }
-            // One colour: s·k/255 + d·(255 − a')/255 is a plain fill.
-            const uint32_t v = BlendRows::Scale(part.color, alpha_);
-            if (v != 0) BlendRows::Fill(dst + from, to - from, 255 - (v >> 24), v);
+    if (x1 <= x0 || y1 <= y0) return;
+    const uint8_t k = alpha_;
+    RowWorkers::Run(y1 - y0, int64_t{x1 - x0} * (y1 - y0), [&](int from, int to) {
+        for (int y = y0 + from; y < y0 + to; ++y) {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch);
+            BlendRow(layer, static_cast<size_t>(y - b.y0), dst, x0, x1, k);
         }
+    });
+}
+
+void LayerCache::BlendRow(const Kept& layer, size_t r, uint32_t* dst, int x0, int x1, uint8_t k) {
+    const int bx = layer.bounds.x0;
+    for (size_t p = layer.rowParts[r]; p < layer.rowParts[r + 1]; ++p) {
+        const Kept::Part& part = layer.parts[p];
+        const int from = std::max(bx + part.x0, x0), to = std::min(bx + part.x1, x1);
+        if (to <= from) continue;
+        if (!part.uniform) {
+            const uint32_t* src = layer.packed.data() + part.pixels + (from - bx - part.x0);
+            BlendRows::BlendPremultiplied(dst + from, src, to - from, k);
+            continue;
+        }
+        // One colour: s·k/255 + d·(255 − a')/255 is a plain fill.
+        const uint32_t v = BlendRows::Scale(part.color, k);
+        if (v != 0) BlendRows::Fill(dst + from, to - from, 255 - (v >> 24), v);
     }
 }
 

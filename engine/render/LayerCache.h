@@ -68,7 +68,10 @@ private:
     void DrawRange(const Kept& layer, size_t from, size_t to, SurfaceBlend::Box clip);
     // Cuts one composed row into the layer's parts.
     static void Cut(Kept& layer, const uint32_t* row, int w);
+    // Large layers are blended by two threads, rows split between them.
     void BlendOver(const Kept& layer, SDL_Surface* target) const;
+    // Row r of the layer over the target's row `dst`, inside [x0, x1), at opacity k/255.
+    static void BlendRow(const Kept& layer, size_t r, uint32_t* dst, int x0, int x1, uint8_t k);
 
     std::vector<std::unique_ptr<Kept>> kept_;
     const Kept* last_ = nullptr; // the layer ended last, this frame

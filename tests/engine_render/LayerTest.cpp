@@ -10,6 +10,7 @@
 
 #include "RenderTestSupport.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/RowWorkers.h"
 #include "engine/render/Texture.h"
 
 namespace {
@@ -162,6 +163,41 @@ TEST(Layer, AWindowComposesAsItsDrawsStack) {
         EXPECT_EQ(differ, 0);
         EXPECT_EQ(window.renderer->layersComposed(), 1);
     }
+}
+
+// A window over the whole screen is blended by two threads: the same bytes as by one, over a
+// board whose rows all differ.
+TEST(Layer, BlendedByTwoThreadsAsByOne) {
+    auto panel = engine::Texture::CreateSolid(300, 200, {0.2f, 0.5f, 0.9f, 0.7f});
+    SDL_Surface* ps = panel->surface();
+    for (int y = 0; y < 200; y += 3) {
+        const SDL_Rect line{0, y, 300, 1};
+        SDL_FillRect(ps, &line, SDL_MapRGBA(ps->format, static_cast<Uint8>(y), 90, 200, static_cast<Uint8>(255 - y)));
+    }
+    const std::array<engine::Vec2, 4> at{engine::Vec2{100, 700}, {400, 700}, {400, 900}, {100, 900}};
+    auto frame = [&](Target& t) {
+        t.renderer->BeginFrame({0, 0, 0, 1});
+        for (int y = 0; y < Renderer::kReferenceHeight; y += 7)
+            t.renderer->FillRect({0, static_cast<float>(y), 1080, 7}, {(y % 251) / 251.0f, (y % 13) / 13.0f, 0.5f, 1});
+        ASSERT_TRUE(t.renderer->PushLayer(9, 0.4f));
+        t.renderer->FillRect({0, 0, 1080, 1920}, {0, 0, 0, 0.6f});
+        t.renderer->DrawQuad(panel.get(), at, Color::White());
+        t.renderer->PopLayer();
+        t.renderer->EndFrame();
+        SDL_RenderFlush(t.sdl);
+    };
+    Target one, two;
+    engine::RowWorkers::SetHelped(false);
+    frame(one);
+    engine::RowWorkers::SetHelped(true);
+    frame(two);
+    for (int y = 0; y < Renderer::kReferenceHeight; ++y) {
+        const auto* a = static_cast<const uint8_t*>(one.surface->pixels) + y * one.surface->pitch;
+        const auto* b = static_cast<const uint8_t*>(two.surface->pixels) + y * two.surface->pitch;
+        ASSERT_EQ(std::memcmp(a, b, static_cast<size_t>(Renderer::kReferenceWidth) * 4), 0) << "row " << y;
+    }
+    ExpectPixel(two.At(50, 50), one.At(50, 50), "a pixel of the dim");
+    EXPECT_NE(two.At(50, 50).r, two.At(50, 60).r) << "the board's rows differ under the dim";
 }
 
 TEST(Layer, ClipsNestingAndMisuse) {

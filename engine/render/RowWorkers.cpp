@@ -1,0 +1,89 @@
+#include "engine/render/RowWorkers.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+RowWorkers::RowWorkers() {
+    if (std::thread::hardware_concurrency() < 2) return;
+    try {
+        helper_ = std::thread([this] { Help(); });
+        helped_ = true;
+    } catch (const std::exception& e) {
+        Log::Error(std::string("row helper thread not started: ") + e.what());
+    }
+}
+
+RowWorkers::~RowWorkers() {
+    if (!helper_.joinable()) return;
+    stop_ = true;
+    posted_.fetch_add(1);
+    posted_.notify_one();
+    helper_.join();
+}
+
+RowWorkers& RowWorkers::Instance() {
+    static RowWorkers workers;
+    return workers;
+}
+
+void RowWorkers::SetHelped(bool on) {
+    RowWorkers& w = Instance();
+    w.helped_ = on && w.helper_.joinable();
+}
+
+bool RowWorkers::Claim(uint32_t job, int& y0, int& y1) {
+    uint64_t n = next_.load(std::memory_order_acquire);
+    for (;;) {
+        const int row = static_cast<int>((n >> 16) & 0xffffu), rows = static_cast<int>(n & 0xffffu);
+        if (static_cast<uint32_t>(n >> 32) != job || row >= rows) return false;
+        const int end = std::min(row + kBandRows, rows);
+        if (next_.compare_exchange_weak(n, Word(job, end, rows), std::memory_order_acq_rel)) {
+            y0 = row;
+            y1 = end;
+            return true;
+        }
+    }
+}
+
+void RowWorkers::Split(int rows, Fn fn, const void* work) {
+    const uint32_t job = posted_.load(std::memory_order_relaxed) + 1;
+    // The job is set up before its first band can be claimed: a band is taken with the job's
+    // number, and the next job starts only once every band of this one is done.
+    fn_ = fn;
+    work_ = work;
+    done_.store(0, std::memory_order_relaxed);
+    next_.store(Word(job, 0, rows), std::memory_order_release);
+    posted_.store(job, std::memory_order_release);
+    posted_.notify_one();
+    int y0, y1, mine = 0;
+    while (Claim(job, y0, y1)) {
+        fn(work, y0, y1);
+        mine += y1 - y0;
+    }
+    // What is left is the band the helper is on.
+    int d = done_.fetch_add(mine, std::memory_order_acq_rel) + mine;
+    while (d < rows) {
+        done_.wait(d, std::memory_order_acquire);
+        d = done_.load(std::memory_order_acquire);
+    }
+}
+
+void RowWorkers::Help() {
+    uint32_t seen = 0;
+    for (;;) {
+        posted_.wait(seen, std::memory_order_acquire);
+        if (stop_) return;
+        seen = posted_.load(std::memory_order_acquire);
+        int y0, y1;
+        while (Claim(seen, y0, y1)) {
+            fn_(work_, y0, y1);
+            done_.fetch_add(y1 - y0, std::memory_order_acq_rel);
+            done_.notify_one();
+        }
+    }
+}
+
+} // namespace engine
