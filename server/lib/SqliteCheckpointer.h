@@ -2,8 +2,9 @@
 // Copies the write-ahead log back into the database file on a thread and connection of its own.
 // Done by the writer, as SQLite does by default, a checkpoint syncs both files while every write
 // queued behind the commit waits; here the writer only tells it how long the log has grown, and
-// commits go on while it copies. Should it fall far behind (readers holding old snapshots for
-// long), the writer checkpoints itself once the log reaches the hard limit, as before.
+// commits go on while it copies. The log starts over only once it was copied to its end with no
+// reader still in it, which readers that start all the time can put off; so at the hard limit
+// (about 64 MB of log) the writer checkpoints after each commit itself until it does.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
