@@ -44,6 +44,10 @@ bool PgQuery::Run() {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
+std::int64_t PgQuery::Changed() const {
+    return result_ ? std::strtoll(PQcmdTuples(result_), nullptr, 10) : 0;
+}
+
 int PgQuery::Rows() const {
     return result_ ? PQntuples(result_) : 0;
 }

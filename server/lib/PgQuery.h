@@ -25,6 +25,8 @@ public:
     // True when the statement succeeded (rows or none).
     bool Run();
     int Rows() const;
+    // Rows an INSERT, UPDATE or DELETE changed.
+    std::int64_t Changed() const;
     std::int64_t Int(int row, int column) const;
     std::string Text(int row, int column) const;
     // A bytea column selected as it is, read back as its bytes.

@@ -85,6 +85,7 @@ bool PgStorage::Open(std::string& error) {
 
 void PgStorage::Close() {
     pool_.Close();
+    sessions_.Clear();
 }
 
 bool PgStorage::Migrate(std::string& error) {
@@ -230,28 +231,40 @@ bool PgStorage::CreateSession(const std::string& digest, std::int32_t player, st
     PgQuery insert(conn.get(),
                    "INSERT INTO sessions(digest, player_id, created_at, last_seen) VALUES ($1, $2, $3, $3)");
     if (!insert.Add(digest).Add(player).Add(now).Run()) return Fail("insert session", insert.Error());
-    return tx.Commit() || Fail("commit session", tx.Error());
+    if (!tx.Commit()) return Fail("commit session", tx.Error());
+    sessions_.Created(digest, player, now, idleBefore);
+    return true;
 }
 
-bool PgStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
-                            std::optional<std::int32_t>& player) {
-    player.reset();
+bool PgStorage::ReadSession(const std::string& digest, std::optional<SessionCache::Entry>& out) {
+    out.reset();
     auto conn = pool_.Take();
     if (!conn) return Fail("session", "no connection");
     PgQuery find(conn.get(), "SELECT player_id, last_seen FROM sessions WHERE digest = $1");
     if (!find.Add(digest).Run()) return Fail("find session", find.Error());
-    if (find.Rows() == 0) return true;
-    std::int64_t lastSeen = find.Int(0, 1);
-    if (lastSeen < idleBefore) {
-        PgQuery drop(conn.get(), "DELETE FROM sessions WHERE digest = $1");
-        return drop.Add(digest).Run() || Fail("drop session", drop.Error());
-    }
-    player = static_cast<std::int32_t>(find.Int(0, 0));
-    if (now - lastSeen >= 60) {
-        PgQuery touch(conn.get(), "UPDATE sessions SET last_seen = $1 WHERE digest = $2");
-        if (!touch.Add(now).Add(digest).Run()) return Fail("touch session", touch.Error());
-    }
+    if (find.Rows() > 0) out = SessionCache::Entry{static_cast<std::int32_t>(find.Int(0, 0)), find.Int(0, 1)};
     return true;
+}
+
+bool PgStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
+                            std::optional<std::int32_t>& player) {
+    SessionCache::Table table{
+        [this, &digest](std::optional<SessionCache::Entry>& out) { return ReadSession(digest, out); },
+        [this, &digest] {
+            auto conn = pool_.Take();
+            if (!conn) return Fail("session", "no connection");
+            PgQuery drop(conn.get(), "DELETE FROM sessions WHERE digest = $1");
+            return drop.Add(digest).Run() || Fail("drop session", drop.Error());
+        },
+        [this, &digest](std::int64_t at, bool& gone) {
+            auto conn = pool_.Take();
+            if (!conn) return Fail("session", "no connection");
+            PgQuery touch(conn.get(), "UPDATE sessions SET last_seen = $1 WHERE digest = $2");
+            if (!touch.Add(at).Add(digest).Run()) return Fail("touch session", touch.Error());
+            gone = touch.Changed() == 0;
+            return true;
+        }};
+    return sessions_.Lookup(digest, idleBefore, now, table, player);
 }
 
 bool PgStorage::LoadProgress(std::int32_t player, Progress& out) {

@@ -1,9 +1,11 @@
 #pragma once
 // The store of a deployment: PostgreSQL through a pool of libpq connections. Instances share
-// nothing but the database, so any of them answers any player's request.
+// nothing but the database, so any of them answers any player's request; each checks sessions
+// from memory, backed by the table.
 #include <string>
 
 #include "server/lib/PgConnectionPool.h"
+#include "server/lib/SessionCache.h"
 #include "server/lib/Storage.h"
 
 namespace gamesvr {
@@ -47,8 +49,10 @@ private:
     bool Migrate(std::string& error);
     bool Fail(const char* what, const std::string& detail);
     bool ReadPlayer(PgConnection* conn, std::int32_t player, std::optional<PlayerRecord>& out);
+    bool ReadSession(const std::string& digest, std::optional<SessionCache::Entry>& out);
 
     PgConnectionPool pool_;
+    SessionCache sessions_;
     ErrorLog log_;
     int targetVersion_;
 };

@@ -62,4 +62,39 @@ void SessionCache::EraseLapsed(std::int32_t player, std::int64_t idleBefore) {
         EraseLocked(digest);
 }
 
+bool SessionCache::Lookup(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
+                          const Table& table, std::optional<std::int32_t>& player) {
+    player.reset();
+    auto found = Find(digest);
+    if (!found || found->lastSeen < idleBefore) {
+        if (!table.read(found)) return false;
+        if (!found) {
+            Erase(digest);
+            return true;
+        }
+        Put(digest, *found);
+    }
+    if (found->lastSeen < idleBefore) {
+        Erase(digest);
+        return table.drop();
+    }
+    player = found->player;
+    if (now - found->lastSeen < kTouchEverySec) return true;
+    bool gone = false;
+    if (!table.touch(now, gone)) return false;
+    if (gone) { // dropped meanwhile as lapsed
+        Erase(digest);
+        player.reset();
+    } else {
+        Put(digest, {found->player, now});
+    }
+    return true;
+}
+
+void SessionCache::Created(const std::string& digest, std::int32_t player, std::int64_t now,
+                           std::int64_t idleBefore) {
+    EraseLapsed(player, idleBefore);
+    Put(digest, {player, now});
+}
+
 } // namespace gamesvr

@@ -59,11 +59,9 @@ bool SqlitePool::Open(const std::string& path, int connections, const SqliteConn
     // the writer first: it turns the file to WAL before any reader looks at it
     auto writer = SqliteConnection::Open(path, log, error);
     if (!writer) return false;
-    // A checkpoint syncs the file twice, and every write queued behind it waits; copying the frames
-    // costs little, as only the last of each page is copied. So checkpoint every 4000 pages (16 MB
-    // of log) rather than 1000. The log is trimmed only when it outgrew that: a log cut shorter
-    // than it grows would have its blocks allocated anew on every round.
-    if (!writer->Exec("PRAGMA wal_autocheckpoint=4000; PRAGMA journal_size_limit=33554432;")) {
+    // The log is trimmed only when it outgrew what it reaches between checkpoints: a log cut
+    // shorter than it grows would have its blocks allocated anew on every round.
+    if (!writer->Exec("PRAGMA journal_size_limit=33554432;")) {
         error = "cannot prepare database " + path;
         return false;
     }
@@ -72,6 +70,11 @@ bool SqlitePool::Open(const std::string& path, int connections, const SqliteConn
         auto reader = SqliteConnection::Open(path, log, error);
         if (!reader) return false;
         readers.push_back(std::move(reader));
+    }
+    if (!path.empty()) {
+        auto own = SqliteConnection::Open(path, log, error);
+        if (!own) return false;
+        checkpointer_ = std::make_unique<SqliteCheckpointer>(*writer, std::move(own));
     }
     writer_ = std::move(writer);
     {
@@ -107,7 +110,8 @@ void SqlitePool::Close() {
         readers_.clear();
     }
     returned_.notify_all(); // a reader waiting for a connection now finds the pool closed
-    writer_.reset();
+    checkpointer_.reset();
+    writer_.reset(); // the last connection: it checkpoints what is left and removes the log
 }
 
 bool SqlitePool::IsOpen() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "server/lib/SqliteCheckpointer.h"
 #include "server/lib/SqliteConnection.h"
 
 namespace gamesvr {
@@ -53,6 +54,7 @@ private:
     std::mutex openMutex_; // Open and Close
 
     std::unique_ptr<SqliteConnection> writer_;
+    std::unique_ptr<SqliteCheckpointer> checkpointer_; // after the writer: it hooks the writer's commits
     std::mutex queueMutex_;
     std::condition_variable idle_; // no leader and nothing queued: Close may go on
     std::vector<std::shared_ptr<Pending>> queue_; // writes waiting for the next group

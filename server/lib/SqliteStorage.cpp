@@ -229,8 +229,7 @@ bool SqliteStorage::CreateSession(const std::string& digest, std::int32_t player
         return true;
     });
     if (!created) return false;
-    sessions_.EraseLapsed(player, idleBefore);
-    sessions_.Put(digest, {player, now});
+    sessions_.Created(digest, player, now, idleBefore);
     return true;
 }
 
@@ -248,41 +247,23 @@ bool SqliteStorage::ReadSession(const std::string& digest, std::optional<Session
 
 bool SqliteStorage::FindSession(const std::string& digest, std::int64_t idleBefore, std::int64_t now,
                                 std::optional<std::int32_t>& player) {
-    player.reset();
-    auto found = sessions_.Find(digest);
-    if (!found || found->lastSeen < idleBefore) {
-        if (!ReadSession(digest, found)) return false;
-        if (!found) {
-            sessions_.Erase(digest);
-            return true;
-        }
-        sessions_.Put(digest, *found);
-    }
-    if (found->lastSeen < idleBefore) {
-        sessions_.Erase(digest);
-        return pool_.Write([&](SqliteConnection& c) {
-            SqliteStatement drop(c, "DELETE FROM sessions WHERE digest = ?");
-            return drop.Bind(1, digest).Run() || c.Fail("drop session");
-        });
-    }
-    player = found->player;
-    // a write per request would cost more than the request; a minute's precision is plenty
-    if (now - found->lastSeen < 60) return true;
-    bool gone = false;
-    bool touched = pool_.Write([&](SqliteConnection& c) {
-        SqliteStatement touch(c, "UPDATE sessions SET last_seen = ? WHERE digest = ?");
-        if (!touch.Bind(1, now).Bind(2, digest).Run()) return c.Fail("touch session");
-        gone = sqlite3_changes(c.Handle()) == 0; // dropped meanwhile as lapsed
-        return true;
-    });
-    if (!touched) return false;
-    if (gone) {
-        sessions_.Erase(digest);
-        player.reset();
-    } else {
-        sessions_.Put(digest, {found->player, now});
-    }
-    return true;
+    SessionCache::Table table{
+        [this, &digest](std::optional<SessionCache::Entry>& out) { return ReadSession(digest, out); },
+        [this, &digest] {
+            return pool_.Write([&](SqliteConnection& c) {
+                SqliteStatement drop(c, "DELETE FROM sessions WHERE digest = ?");
+                return drop.Bind(1, digest).Run() || c.Fail("drop session");
+            });
+        },
+        [this, &digest](std::int64_t at, bool& gone) {
+            return pool_.Write([&](SqliteConnection& c) {
+                SqliteStatement touch(c, "UPDATE sessions SET last_seen = ? WHERE digest = ?");
+                if (!touch.Bind(1, at).Bind(2, digest).Run()) return c.Fail("touch session");
+                gone = sqlite3_changes(c.Handle()) == 0;
+                return true;
+            });
+        }};
+    return sessions_.Lookup(digest, idleBefore, now, table, player);
 }
 
 bool SqliteStorage::LoadProgress(std::int32_t player, Progress& out) {

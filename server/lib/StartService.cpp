@@ -213,9 +213,13 @@ void StartService::AddChPass(httplib::Response& res, const QueryParams& q, std::
     std::optional<StoredPass> pass;
     if (text) pass = PassInfo::Parse(*text, static_cast<int>(*chID));
     if (!pass) return BadRequest(res, "passInfo");
-    StoredPass kept;
-    if (!ctx_.storage.RecordPass(player, *pass, kept)) return StorageFailed(res);
-    HttpReply::Text(res, 200, PassInfo::Format(kept));
+    auto kept = passes_.Unchanged(player, *pass);
+    if (!kept) {
+        kept.emplace();
+        if (!ctx_.storage.RecordPass(player, *pass, *kept)) return StorageFailed(res);
+        passes_.Put(player, *kept);
+    }
+    HttpReply::Text(res, 200, PassInfo::Format(*kept));
 }
 
 void StartService::AddChCount(httplib::Response& res, const QueryParams& q, std::int32_t player) {

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include "server/lib/PassCache.h"
 #include "server/lib/QueryParams.h"
 #include "server/lib/ServiceContext.h"
 
@@ -40,6 +41,7 @@ private:
                       PlayerRecord& player, std::string& nickName);
 
     ServiceContext& ctx_;
+    PassCache passes_;
 };
 
 } // namespace gamesvr

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
+#include "server/lib/SqliteCheckpointer.h"
 #include "server/lib/SqlitePool.h"
 #include "server/lib/SqliteStatement.h"
 
@@ -133,6 +136,42 @@ TEST(SqlitePoolTest, CloseRunsTheWritesAskedForAndRefusesLaterOnesAndEveryAccept
         expected.insert(ids.begin(), ids.end());
     EXPECT_GE(expected.size(), 50u);
     EXPECT_EQ(PoolOnFile::Rows(again), expected);
+}
+
+TEST(SqliteCheckpointerTest, TheLogIsCopiedBackOnItsOwnThreadOnceItIsLongEnoughAndNotBefore) {
+    TempDir dir;
+    std::string path = (dir.path() / "log.db").string();
+    std::string error;
+    auto writer = SqliteConnection::Open(path, nullptr, error);
+    ASSERT_TRUE(writer) << error;
+    auto own = SqliteConnection::Open(path, nullptr, error);
+    ASSERT_TRUE(own) << error;
+    SqliteCheckpointer checkpointer(*writer, std::move(own));
+    ASSERT_TRUE(writer->Exec("CREATE TABLE blobs(id INTEGER PRIMARY KEY, data BLOB)"));
+    auto walPages = [&] { return std::filesystem::file_size(path + "-wal") / 4096; };
+    const std::string page(4000, 'x'); // one row a page
+    int id = 0;
+    auto commit = [&] {
+        SqliteStatement insert(*writer, "INSERT INTO blobs(id, data) VALUES (?, ?)");
+        return insert.Bind(1, ++id).BindBlob(2, page).Run();
+    };
+    while (walPages() < SqliteCheckpointer::kPages / 2)
+        ASSERT_TRUE(commit());
+    EXPECT_EQ(checkpointer.Done(), 0);
+    while (walPages() < SqliteCheckpointer::kPages + 10)
+        ASSERT_TRUE(commit());
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (checkpointer.Done() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_GE(checkpointer.Done(), 1) << "never checkpointed";
+    // a commit writes its row's page and the pages above it: fewer rows than frames reach the file
+    EXPECT_GE(std::filesystem::file_size(path), std::uintmax_t(SqliteCheckpointer::kPages / 4) * 4096)
+        << "the rows are in the database file, not only in the log";
+    // the writer goes on, and starts the log over once it was copied to its end
+    ASSERT_TRUE(commit());
+    SqliteStatement count(*writer, "SELECT count(*) FROM blobs");
+    ASSERT_EQ(count.Step(), SQLITE_ROW);
+    EXPECT_EQ(count.Int(0), id);
 }
 
 } // namespace

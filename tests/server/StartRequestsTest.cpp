@@ -85,6 +85,7 @@ TEST_P(ServerTest, PassesKeepTheBestStarsTheUnionOfCoinsAndTheFurthestChapter) {
         {1, "\x02|1", "\x07|2", "2:\x07|2"},              // worse replay: best stars, coins joined
         {3, "|0", "|0", std::string("4:\x07|2__|0")},     // a skipped chapter; chapter 2 never passed
         {1, "|3", "\x07|3", std::string("4:\x07|3__|0")}, // replaying an early chapter keeps chapter 4 open
+        {1, "\x01|1", "\x07|3", std::string("4:\x07|3__|0")}, // a replay that improves nothing
         {2, zeroFirst, zeroFirst, "4:\x07|3_" + zeroFirst + "_|0"}, // an empty group before a set one
         {2, "\x80|0", "\x80\x01|1", "4:\x07|3_\x80\x01|1_|0"},
         {3, "|||1", "|||1", "4:\x07|3_\x80\x01|1_|||1"}, // coin bytes may be '|' themselves
@@ -412,6 +413,24 @@ TEST_P(ServerTest, TwoInstancesOnOneDatabaseAreOneServerAndLoseNoPass) {
     std::string first = info.substr(info.find(':') + 1, 3);
     EXPECT_EQ(info.substr(0, info.find(':')), std::to_string(2 + kThreads));
     EXPECT_EQ(first, "\xff|3");
+    second.Stop();
+}
+
+TEST_P(ServerTest, APassBetterOnlyThanWhatThisInstanceSawIsMergedWithWhatTheOtherStored) {
+    options.allowAnonymous = true;
+    GameServer second(options);
+    std::string error;
+    ASSERT_TRUE(second.Start(error)) << error;
+    Client c(*server);
+    ASSERT_EQ(c.Init().status, 200);
+    Client other = c.On(second);
+    EXPECT_EQ(Pass(c, 1, "\x01|1"), "\x01|1");
+    EXPECT_EQ(Pass(other, 1, "\x02|3"), "\x03|3");
+    // new to the first instance, old to the database: nothing the other stored is lost
+    EXPECT_EQ(Pass(c, 1, "\x04|2"), "\x07|3");
+    EXPECT_EQ(Pass(other, 1, "\x04|1"), "\x07|3");
+    EXPECT_EQ(ChapterInfo(c), "2:\x07|3");
+    EXPECT_EQ(ChapterInfo(other), "2:\x07|3");
     second.Stop();
 }
 

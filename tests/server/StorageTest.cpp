@@ -121,6 +121,27 @@ TEST_P(SessionStoreTest, ASessionKeptInUseThroughAnotherInstanceStaysValidAndLap
     EXPECT_FALSE(found);
 }
 
+// The instances' clocks differ: one drops as lapsed a session the other still holds as fresh.
+TEST_P(SessionStoreTest, ASessionAnotherInstanceDroppedIsGoneWhenItIsNextTouched) {
+    TempDir dir;
+    TestDatabase db(GetParam(), dir);
+    if (!db.Available()) GTEST_SKIP() << db.Why();
+    auto a = db.Open(), b = db.Open();
+    ASSERT_TRUE(a && b);
+    PlayerRecord player;
+    ASSERT_TRUE(a->PlayerForDevice("device", 0, player));
+    constexpr std::int64_t kIdle = 1000;
+    std::optional<std::int32_t> found;
+    ASSERT_TRUE(a->CreateSession("digest", player.id, 0, -kIdle));
+    ASSERT_TRUE(b->CreateSession("newer", player.id, 5000, 5000 - kIdle)); // drops "digest"
+    ASSERT_TRUE(a->FindSession("digest", 30 - kIdle, 30, found));
+    EXPECT_EQ(found, player.id) << "not yet due for a touch: memory answers";
+    ASSERT_TRUE(a->FindSession("digest", 90 - kIdle, 90, found));
+    EXPECT_FALSE(found) << "the touch finds no row";
+    ASSERT_TRUE(a->FindSession("digest", 91 - kIdle, 91, found));
+    EXPECT_FALSE(found);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SessionStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
