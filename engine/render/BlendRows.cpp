@@ -97,9 +97,14 @@ BP_INLINE void BlendSse2(uint32_t* __restrict d, const uint32_t* __restrict s, i
     BlendPlain(d + i, s + i, n - i, m);
 }
 
+// Over opaque pixels of s every a' is k, so that what is kept of the row is one multiplier:
+// at k = 255 the pixels themselves, else s·k/255 + d·(255 − k)/255 (k ≥ 1 for the magic number).
 template <bool kWhole>
 BP_INLINE void BlendPremultipliedSse2Rows(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t k) {
     const __m128i zero = _mm_setzero_si128(), kk = _mm_set1_epi16(kWhole ? 0 : Magic(k)), full = _mm_set1_epi16(255);
+    const bool fixed = kWhole || k >= 1;
+    const __m128i keep = _mm_set1_epi16(kWhole || k < 1 ? 0 : Magic(255 - k));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     auto half = [&](__m128i sv, __m128i dv) {
         const __m128i v = kWhole ? sv : _mm_mulhi_epu16(sv, kk);
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
@@ -108,6 +113,19 @@ BP_INLINE void BlendPremultipliedSse2Rows(uint32_t* __restrict d, const uint32_t
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (fixed && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, opaque), opaque)) == 0xffff) {
+            if (kWhole) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+                continue;
+            }
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(sv, zero), kk),
+                                             _mm_mulhi_epu16(_mm_unpacklo_epi8(dv, zero), keep));
+            const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(sv, zero), kk),
+                                             _mm_mulhi_epu16(_mm_unpackhi_epi8(dv, zero), keep));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+            continue;
+        }
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
                          _mm_packus_epi16(half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero)),
@@ -183,9 +201,26 @@ template <bool kWhole>
 BP_AVX2 void BlendPremultipliedAvx2Rows(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t k) {
     const __m256i zero = _mm256_setzero_si256(), kk = _mm256_set1_epi16(kWhole ? 0 : Magic(k));
     const __m256i full = _mm256_set1_epi16(255);
+    // As in the narrower loop: opaque pixels of s keep one share of the row.
+    const bool fixed = kWhole || k >= 1;
+    const __m256i keep = _mm256_set1_epi16(kWhole || k < 1 ? 0 : Magic(255 - k));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (fixed && _mm256_testc_si256(sv, opaque)) {
+            if (kWhole) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+                continue;
+            }
+            const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+            const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(sv, zero), kk),
+                                                _mm256_mulhi_epu16(_mm256_unpacklo_epi8(dv, zero), keep));
+            const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(sv, zero), kk),
+                                                _mm256_mulhi_epu16(_mm256_unpackhi_epi8(dv, zero), keep));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+            continue;
+        }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i lo =
             PremultipliedAvx2Half<kWhole>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), kk, full);

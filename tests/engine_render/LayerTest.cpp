@@ -4,16 +4,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "engine/render/BlendRows.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RowWorkers.h"
 #include "engine/render/Texture.h"
 
 namespace {
+using engine::BlendRows;
 using engine::Color;
 using engine::PixelRect;
 using engine::Renderer;
@@ -163,6 +167,62 @@ TEST(Layer, AWindowComposesAsItsDrawsStack) {
         EXPECT_EQ(differ, 0);
         EXPECT_EQ(window.renderer->layersComposed(), 1);
     }
+}
+
+// A picture of runs of every length (single pixels as in a gradient, and runs long enough to be
+// blended as fills), of every alpha, faded over a striped board: each pixel as the plain blend
+// of the picture's premultiplied pixel at the layer's opacity gives it.
+TEST(Layer, RunsOfEveryLengthFadeAsThePlainBlend) {
+    const int pw = 400, ph = 40, px = 100, py = 500, k = 153; // 0.6 as a byte
+    auto picture = engine::Texture::CreateSolid(pw, ph, {0, 0, 0, 0});
+    SDL_Surface* ps = picture->surface();
+    std::mt19937 rng(11);
+    auto next = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    std::vector<uint32_t> straight(static_cast<size_t>(pw * ph)); // ARGB
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw;) {
+            const int run = std::min(next(2) ? 1 + static_cast<int>(next(4)) : 60 + static_cast<int>(next(80)), pw - x);
+            const uint32_t alphas[] = {0, 255, next(256)};
+            const uint32_t v = alphas[next(3)] << 24 | next(0x1000000u);
+            const SDL_Rect r{x, y, run, 1};
+            SDL_FillRect(ps, &r, SDL_MapRGBA(ps->format, v >> 16 & 0xff, v >> 8 & 0xff, v & 0xff, v >> 24));
+            std::fill_n(straight.begin() + y * pw + x, run, v);
+            x += run;
+        }
+    const std::array<engine::Vec2, 4> at{engine::Vec2{px, py}, {px + pw, py}, {px + pw, py + ph}, {px, py + ph}};
+    Target t;
+    auto board = [&] {
+        t.renderer->BeginFrame({0, 0, 0, 1});
+        for (int y = py; y < py + ph; y += 3)
+            t.renderer->FillRect({0, static_cast<float>(y), 1080, 3}, {(y % 7) / 7.0f, 0.3f, (y % 5) / 5.0f, 1});
+    };
+    board();
+    t.renderer->EndFrame();
+    SDL_RenderFlush(t.sdl);
+    std::vector<rt::Rgba> under;
+    for (int y = py; y < py + ph; ++y)
+        for (int x = px; x < px + pw; ++x)
+            under.push_back(t.At(x, y));
+    board();
+    ASSERT_TRUE(t.renderer->PushLayer(4, k / 255.0f));
+    t.renderer->DrawQuad(picture.get(), at, Color::White());
+    t.renderer->PopLayer();
+    t.renderer->EndFrame();
+    SDL_RenderFlush(t.sdl);
+    int wrong = 0;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const uint32_t s = straight[static_cast<size_t>(y * pw + x)], a = s >> 24;
+            const uint32_t v = BlendRows::Scale((BlendRows::Scale(s, a) & 0xffffffu) | a << 24, k);
+            const rt::Rgba& d = under[static_cast<size_t>(y * pw + x)];
+            const uint32_t back = 0xff000000u | uint32_t(d.r) << 16 | uint32_t(d.g) << 8 | uint32_t(d.b);
+            const uint32_t want = v + BlendRows::Scale(back, 255 - (v >> 24));
+            const rt::Rgba got = t.At(px + x, py + y);
+            const rt::Rgba w{int(want >> 16 & 0xff), int(want >> 8 & 0xff), int(want & 0xff), 255};
+            if ((got.r != w.r || got.g != w.g || got.b != w.b) && wrong++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << got << " want " << w;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 // A window over the whole screen is blended by two threads: the same bytes as by one, over a
