@@ -48,7 +48,8 @@ bool RowWorkers::Claim(uint32_t job, int& y0, int& y1) {
     }
 }
 
-void RowWorkers::Split(int rows, Fn fn, const void* work) {
+bool RowWorkers::Split(int rows, Fn fn, const void* work) {
+    if (busy_.exchange(true, std::memory_order_acquire)) return false;
     const uint32_t job = posted_.load(std::memory_order_relaxed) + 1;
     // The job is set up before its first band can be claimed: a band is taken with the job's
     // number, and the next job starts only once every band of this one is done.
@@ -69,6 +70,8 @@ void RowWorkers::Split(int rows, Fn fn, const void* work) {
         done_.wait(d, std::memory_order_acquire);
         d = done_.load(std::memory_order_acquire);
     }
+    busy_.store(false, std::memory_order_release);
+    return true;
 }
 
 void RowWorkers::Help() {

@@ -20,11 +20,9 @@ public:
     // all are done. `pixels` is the whole work's size, for the threshold above.
     template <class F>
     static void Run(int rows, int64_t pixels, const F& work) {
-        if (rows <= kBandRows || rows > kMaxRows || pixels < kMinPixels || !Instance().helped()) {
-            if (rows > 0) work(0, rows);
-            return;
-        }
-        Instance().Split(rows, &Call<F>, &work);
+        const bool shared = rows > kBandRows && rows <= kMaxRows && pixels >= kMinPixels && Instance().helped() &&
+                            Instance().Split(rows, &Call<F>, &work);
+        if (!shared && rows > 0) work(0, rows);
     }
     // Tests and benchmarks compare one thread with two; false keeps every row on the caller's.
     static void SetHelped(bool on);
@@ -40,7 +38,8 @@ private:
     ~RowWorkers();
     static RowWorkers& Instance();
     bool helped() const { return helped_.load(std::memory_order_relaxed); }
-    void Split(int rows, Fn fn, const void* work);
+    // False, with nothing done, while another thread's work holds the helper.
+    bool Split(int rows, Fn fn, const void* work);
     // Takes the next band of job `job`; false when that job has none left (or is over).
     bool Claim(uint32_t job, int& y0, int& y1);
     static uint64_t Word(uint32_t job, int row, int rows) {
@@ -49,7 +48,7 @@ private:
     void Help();
 
     std::thread helper_;
-    std::atomic<bool> helped_{false}, stop_{false};
+    std::atomic<bool> helped_{false}, stop_{false}, busy_{false};
     std::atomic<uint32_t> posted_{0};  // the latest job, woken on
     // job << 32 | the next band's first row << 16 | the job's rows: one word, so that a band is
     // only ever taken from the job it belongs to.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,25 @@ TEST(RowWorkers, JobsBackToBackStayApart) {
         ASSERT_EQ(v.bad.load(), 0) << "job " << job;
         ASSERT_EQ(v.Missed(), 0) << "job " << job;
     }
+}
+
+// Two threads with work of their own at once: one shares it with the helper, the other does its
+// rows itself; neither takes the other's.
+TEST(RowWorkers, TwoCallersAtOnceEachGetTheirOwnRows) {
+    RowWorkers::SetHelped(true);
+    std::atomic<int> failed{0};
+    auto caller = [&](int seed) {
+        for (int job = 0; job < 40; ++job) {
+            const int rows = 64 + (job * 53 + seed) % 500;
+            Visits v(rows);
+            RowWorkers::Run(rows, int64_t{1} << 30, [&](int y0, int y1) { v.Work(y0, y1); });
+            if (v.bad.load() != 0 || v.Missed() != 0) ++failed;
+        }
+    };
+    std::thread other(caller, 7);
+    caller(0);
+    other.join();
+    EXPECT_EQ(failed.load(), 0);
 }
 
 } // namespace
