@@ -160,6 +160,14 @@ void ServerTest::TearDown() {
     db.reset();
 }
 
+std::unique_ptr<GameServer> ServerTest::SecondInstance() {
+    auto second = std::make_unique<GameServer>(options);
+    std::string error;
+    if (second->Start(error)) return second;
+    ADD_FAILURE() << error;
+    return nullptr;
+}
+
 void ServerTest::StartServer() {
     if (server) server->Stop();
     server = std::make_unique<GameServer>(options);

@@ -89,6 +89,9 @@ protected:
     // (Re)starts the server with options on the fixture's database.
     void StartServer();
     std::unique_ptr<Storage> OpenStorage() const { return db->Open(); }
+    // Another instance on the same database with the same options, started; null (a failure
+    // added) when it does not start.
+    std::unique_ptr<GameServer> SecondInstance();
     std::string DatabasePath() const { return (dir.path() / "gamesvr.db").string(); }
     std::unique_ptr<TestDatabase> db;
 

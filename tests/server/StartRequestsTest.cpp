@@ -379,14 +379,12 @@ TEST_P(ServerTest, StopFinishesInFlightPassesAndEveryAnsweredOneIsStored) {
 }
 
 TEST_P(ServerTest, TwoInstancesOnOneDatabaseAreOneServerAndLoseNoPass) {
-    options.allowAnonymous = true;
-    GameServer second(options);
-    std::string error;
-    ASSERT_TRUE(second.Start(error)) << error;
+    auto second = SecondInstance();
+    ASSERT_TRUE(second);
     Client c(*server);
     ASSERT_EQ(c.Init().status, 200);
     // the session opened on one instance is good on the other
-    Client other = c.On(second);
+    Client other = c.On(*second);
     EXPECT_EQ(other.Get("/Start/GetChapterInfo?userID=" + c.U()).status, 200);
 
     // every thread owns one coin of chapter 1 and alternates instances; the union must survive
@@ -395,7 +393,7 @@ TEST_P(ServerTest, TwoInstancesOnOneDatabaseAreOneServerAndLoseNoPass) {
     std::atomic<int> failures{0};
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            Client mine[2] = {c, c.On(second)};
+            Client mine[2] = {c, c.On(*second)};
             for (int i = 0; i < kRounds; ++i) {
                 std::string coin(1, static_cast<char>(1 << t));
                 int stars = (t + i) % 4;
@@ -413,17 +411,15 @@ TEST_P(ServerTest, TwoInstancesOnOneDatabaseAreOneServerAndLoseNoPass) {
     std::string first = info.substr(info.find(':') + 1, 3);
     EXPECT_EQ(info.substr(0, info.find(':')), std::to_string(2 + kThreads));
     EXPECT_EQ(first, "\xff|3");
-    second.Stop();
+    second->Stop();
 }
 
 TEST_P(ServerTest, APassBetterOnlyThanWhatThisInstanceSawIsMergedWithWhatTheOtherStored) {
-    options.allowAnonymous = true;
-    GameServer second(options);
-    std::string error;
-    ASSERT_TRUE(second.Start(error)) << error;
+    auto second = SecondInstance();
+    ASSERT_TRUE(second);
     Client c(*server);
     ASSERT_EQ(c.Init().status, 200);
-    Client other = c.On(second);
+    Client other = c.On(*second);
     EXPECT_EQ(Pass(c, 1, "\x01|1"), "\x01|1");
     EXPECT_EQ(Pass(other, 1, "\x02|3"), "\x03|3");
     // new to the first instance, old to the database: nothing the other stored is lost
@@ -431,7 +427,7 @@ TEST_P(ServerTest, APassBetterOnlyThanWhatThisInstanceSawIsMergedWithWhatTheOthe
     EXPECT_EQ(Pass(other, 1, "\x04|1"), "\x07|3");
     EXPECT_EQ(ChapterInfo(c), "2:\x07|3");
     EXPECT_EQ(ChapterInfo(other), "2:\x07|3");
-    second.Stop();
+    second->Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

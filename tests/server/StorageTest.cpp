@@ -89,56 +89,56 @@ TEST_P(PassStoreTest, AReplayOfTheStoredBestStillOpensTheNextChapter) {
 INSTANTIATE_TEST_SUITE_P(Backends, PassStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
-class SessionStoreTest : public ::testing::TestWithParam<Backend> {};
-
-// Two servers on one database: what one knows of a session must not outlive what the table says.
-TEST_P(SessionStoreTest, ASessionKeptInUseThroughAnotherInstanceStaysValidAndLapsesForBoth) {
+// Two stores on one database, as two servers would have, and a player of theirs.
+class SessionStoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    static constexpr std::int64_t kIdle = 1000;
     TempDir dir;
-    TestDatabase db(GetParam(), dir);
-    if (!db.Available()) GTEST_SKIP() << db.Why();
-    auto a = db.Open(), b = db.Open();
-    ASSERT_TRUE(a && b);
+    TestDatabase db{GetParam(), dir};
+    std::unique_ptr<Storage> a, b;
     PlayerRecord player;
-    ASSERT_TRUE(a->PlayerForDevice("device", 0, player));
-    constexpr std::int64_t kIdle = 1000;
     std::optional<std::int32_t> found;
-    auto find = [&](Storage& store, std::int64_t now) {
+
+    void SetUp() override {
+        if (!db.Available()) GTEST_SKIP() << db.Why();
+        a = db.Open();
+        b = db.Open();
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(a->PlayerForDevice("device", 0, player));
+    }
+    // The session "digest" looked up through store at the time now.
+    bool Find(Storage& store, std::int64_t now) {
         found.reset();
         return store.FindSession("digest", now - kIdle, now, found);
-    };
+    }
+};
+
+// What one instance knows of a session must not outlive what the table says.
+TEST_P(SessionStoreTest, ASessionKeptInUseThroughAnotherInstanceStaysValidAndLapsesForBoth) {
     ASSERT_TRUE(a->CreateSession("digest", player.id, 0, -kIdle));
-    ASSERT_TRUE(find(*a, 10));
+    ASSERT_TRUE(Find(*a, 10));
     EXPECT_EQ(found, player.id);
-    ASSERT_TRUE(find(*b, 900));
+    ASSERT_TRUE(Find(*b, 900));
     EXPECT_EQ(found, player.id);
-    ASSERT_TRUE(find(*a, 1500));
+    ASSERT_TRUE(Find(*a, 1500));
     EXPECT_EQ(found, player.id) << "used at 900 through the other instance";
-    ASSERT_TRUE(find(*a, 2600));
+    ASSERT_TRUE(Find(*a, 2600));
     EXPECT_FALSE(found) << "unused since 1500";
-    ASSERT_TRUE(find(*b, 2600));
+    ASSERT_TRUE(Find(*b, 2600));
     EXPECT_FALSE(found) << "dropped from the table, not only from one instance";
-    ASSERT_TRUE(find(*a, 2601));
+    ASSERT_TRUE(Find(*a, 2601));
     EXPECT_FALSE(found);
 }
 
 // The instances' clocks differ: one drops as lapsed a session the other still holds as fresh.
 TEST_P(SessionStoreTest, ASessionAnotherInstanceDroppedIsGoneWhenItIsNextTouched) {
-    TempDir dir;
-    TestDatabase db(GetParam(), dir);
-    if (!db.Available()) GTEST_SKIP() << db.Why();
-    auto a = db.Open(), b = db.Open();
-    ASSERT_TRUE(a && b);
-    PlayerRecord player;
-    ASSERT_TRUE(a->PlayerForDevice("device", 0, player));
-    constexpr std::int64_t kIdle = 1000;
-    std::optional<std::int32_t> found;
     ASSERT_TRUE(a->CreateSession("digest", player.id, 0, -kIdle));
     ASSERT_TRUE(b->CreateSession("newer", player.id, 5000, 5000 - kIdle)); // drops "digest"
-    ASSERT_TRUE(a->FindSession("digest", 30 - kIdle, 30, found));
+    ASSERT_TRUE(Find(*a, 30));
     EXPECT_EQ(found, player.id) << "not yet due for a touch: memory answers";
-    ASSERT_TRUE(a->FindSession("digest", 90 - kIdle, 90, found));
+    ASSERT_TRUE(Find(*a, 90));
     EXPECT_FALSE(found) << "the touch finds no row";
-    ASSERT_TRUE(a->FindSession("digest", 91 - kIdle, 91, found));
+    ASSERT_TRUE(Find(*a, 91));
     EXPECT_FALSE(found);
 }
 
