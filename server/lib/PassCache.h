@@ -19,7 +19,7 @@ namespace gamesvr {
 class PassCache {
 public:
     static constexpr std::size_t kShards = 16; // request threads rarely queue for one lock
-    static constexpr std::size_t kMaxEntriesPerShard = 1 << 16;
+    static constexpr std::size_t kMaxEntriesPerShard = 1 << 14; // 262 144 chapters of players in all
 
     // What is kept for the chapter when pass improves nothing known of it.
     std::optional<StoredPass> Unchanged(std::int32_t player, const StoredPass& pass);
