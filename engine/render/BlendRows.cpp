@@ -294,6 +294,21 @@ int BlendRows::RunLength(const uint32_t* p, int n) {
     return i;
 }
 
+BlendRows::Run BlendRows::LongRun(const uint32_t* p, int from, int n, int length) {
+    if (length < 1) length = 1;
+    // Every run of `length` pixels holds exactly one of the probes, `length` apart, so where the
+    // row has no long run only the probes' neighbours are read.
+    for (int at = from + length - 1; at < n; at += length) {
+        int x0 = at;
+        while (x0 > from && p[x0 - 1] == p[at])
+            --x0;
+        if (n - x0 < length) break; // neither this run nor any after it can be long enough
+        const int x1 = at + RunLength(p + at, n - at);
+        if (x1 - x0 >= length) return {x0, x1};
+    }
+    return {n, n};
+}
+
 bool BlendRows::Runs(Kernel k) {
 #ifdef BP_BLEND_X86
     if (k == Kernel::Avx2) return __builtin_cpu_supports("avx2");

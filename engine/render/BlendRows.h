@@ -38,6 +38,13 @@ public:
     static void ClampToAlpha(uint32_t* out, const uint32_t* in, int n);
     // How many pixels from the start of the row repeat its first one (n ≥ 1).
     static int RunLength(const uint32_t* p, int n);
+    struct Run {
+        int x0, x1;
+    };
+    // The first run of at least `length` pixels of one colour in [from, n), whole, or {n, n}
+    // when there is none. `from` is taken as where a colour starts (the run is not followed left
+    // of it).
+    static Run LongRun(const uint32_t* p, int from, int n, int length);
 
 private:
     // Div255 for the two 16-bit lanes of x at once (each lane 0..65025).

@@ -308,19 +308,15 @@ void LayerCache::DrawRange(const Kept& layer, size_t from, size_t to, SurfaceBle
 void LayerCache::Cut(Kept& layer, const uint32_t* in, int w) {
     layer.rowParts.push_back(layer.parts.size());
     for (int x = 0; x < w;) {
-        const int end = x + BlendRows::RunLength(in + x, w - x);
-        if (end - x >= kUniformRun) {
-            layer.parts.push_back({x, end, Premultiplied(in[x]), 0, true});
-        } else {
-            if (layer.rowParts.back() < layer.parts.size() && !layer.parts.back().uniform)
-                layer.parts.back().x1 = end;
-            else
-                layer.parts.push_back({x, end, 0, layer.packed.size(), false});
+        const BlendRows::Run run = BlendRows::LongRun(in, x, w, kUniformRun);
+        if (run.x0 > x) { // the pixels before it as one part
+            layer.parts.push_back({x, run.x0, 0, layer.packed.size(), false});
             const size_t at = layer.packed.size();
-            layer.packed.resize(at + static_cast<size_t>(end - x));
-            BlendRows::ClampToAlpha(layer.packed.data() + at, in + x, end - x);
+            layer.packed.resize(at + static_cast<size_t>(run.x0 - x));
+            BlendRows::ClampToAlpha(layer.packed.data() + at, in + x, run.x0 - x);
         }
-        x = end;
+        if (run.x1 > run.x0) layer.parts.push_back({run.x0, run.x1, Premultiplied(in[run.x0]), 0, true});
+        x = run.x1;
     }
 }
 

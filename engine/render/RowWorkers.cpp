@@ -7,21 +7,26 @@
 namespace engine {
 
 RowWorkers::RowWorkers() {
-    if (std::thread::hardware_concurrency() < 2) return;
+    const unsigned cores = std::thread::hardware_concurrency();
+    // One thread a core besides the caller's: the blend is bound by memory, and each core brings
+    // its own share of it.
+    const int wanted = std::min<int>(kMaxHelpers, cores > 1 ? static_cast<int>(cores) - 1 : 0);
     try {
-        helper_ = std::thread([this] { Help(); });
-        helped_ = true;
+        for (int i = 0; i < wanted; ++i)
+            helpers_.emplace_back([this] { Help(); });
     } catch (const std::exception& e) {
         Log::Error(std::string("row helper thread not started: ") + e.what());
     }
+    helped_ = !helpers_.empty();
 }
 
 RowWorkers::~RowWorkers() {
-    if (!helper_.joinable()) return;
+    if (helpers_.empty()) return;
     stop_ = true;
     posted_.fetch_add(1);
-    posted_.notify_one();
-    helper_.join();
+    posted_.notify_all();
+    for (std::thread& t : helpers_)
+        t.join();
 }
 
 RowWorkers& RowWorkers::Instance() {
@@ -31,7 +36,7 @@ RowWorkers& RowWorkers::Instance() {
 
 void RowWorkers::SetHelped(bool on) {
     RowWorkers& w = Instance();
-    w.helped_ = on && w.helper_.joinable();
+    w.helped_ = on && !w.helpers_.empty();
 }
 
 bool RowWorkers::Claim(uint32_t job, int& y0, int& y1) {
@@ -58,13 +63,13 @@ bool RowWorkers::Split(int rows, Fn fn, const void* work) {
     done_.store(0, std::memory_order_relaxed);
     next_.store(Word(job, 0, rows), std::memory_order_release);
     posted_.store(job, std::memory_order_release);
-    posted_.notify_one();
+    posted_.notify_all();
     int y0, y1, mine = 0;
     while (Claim(job, y0, y1)) {
         fn(work, y0, y1);
         mine += y1 - y0;
     }
-    // What is left is the band the helper is on.
+    // What is left are the bands the helpers are on.
     int d = done_.fetch_add(mine, std::memory_order_acq_rel) + mine;
     while (d < rows) {
         done_.wait(d, std::memory_order_acquire);

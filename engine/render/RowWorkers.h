@@ -2,19 +2,21 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace engine {
 
-// Work over the rows of a picture shared with one helper thread that lives for the whole run.
-// Rows are handed out a band at a time to whichever of the two asks first, so the caller never
-// waits for a helper that is not running; each row is computed the same by either, so the
-// picture does not depend on the split.
+// Work over the rows of a picture shared with helper threads that live for the whole run (one a
+// core besides the caller's, at most kMaxHelpers). Rows are handed out a band at a time to
+// whichever thread asks first, so the caller never waits for a helper that is not running; each
+// row is computed the same by any of them, so the picture does not depend on the split.
 class RowWorkers {
 public:
-    // Work of fewer pixels than this stays on the caller's thread: waking the helper would cost more.
+    // Work of fewer pixels than this stays on the caller's thread: waking the helpers would cost more.
     static constexpr int64_t kMinPixels = 256 * 1024;
     static constexpr int kBandRows = 32;
     static constexpr int kMaxRows = 0xffff; // taller work stays on one thread
+    static constexpr int kMaxHelpers = 3;
 
     // Calls work(y0, y1) over disjoint bands covering [0, rows), each band once, and returns when
     // all are done. `pixels` is the whole work's size, for the threshold above.
@@ -38,7 +40,7 @@ private:
     ~RowWorkers();
     static RowWorkers& Instance();
     bool helped() const { return helped_.load(std::memory_order_relaxed); }
-    // False, with nothing done, while another thread's work holds the helper.
+    // False, with nothing done, while another thread's work holds the helpers.
     bool Split(int rows, Fn fn, const void* work);
     // Takes the next band of job `job`; false when that job has none left (or is over).
     bool Claim(uint32_t job, int& y0, int& y1);
@@ -47,7 +49,7 @@ private:
     }
     void Help();
 
-    std::thread helper_;
+    std::vector<std::thread> helpers_;
     std::atomic<bool> helped_{false}, stop_{false}, busy_{false};
     std::atomic<uint32_t> posted_{0};  // the latest job, woken on
     // job << 32 | the next band's first row << 16 | the job's rows: one word, so that a band is

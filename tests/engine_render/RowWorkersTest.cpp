@@ -1,4 +1,4 @@
-// Rows shared with the helper thread: every row of every job worked once, whoever takes it, and
+// Rows shared with the helper threads: every row of every job worked once, whoever takes it, and
 // small or oversized work kept on the caller's thread.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct Visits {
         ++calls;
         if (y0 < 0 || y1 > n || y0 >= y1) ++bad;
         for (int y = std::max(y0, 0); y < std::min(y1, n); ++y) {
-            // Some work per row, so that a caller leaving before the helper's band is done shows.
+            // Some work per row, so that a caller leaving before a helper's band is done shows.
             uint32_t h = static_cast<uint32_t>(y);
             for (int i = 0; i < 500; ++i)
                 h = h * 2654435761u + 1;
@@ -84,7 +84,7 @@ TEST(RowWorkers, JobsBackToBackStayApart) {
     }
 }
 
-// Two threads with work of their own at once: one shares it with the helper, the other does its
+// Two threads with work of their own at once: one shares it with the helpers, the other does its
 // rows itself; neither takes the other's.
 TEST(RowWorkers, TwoCallersAtOnceEachGetTheirOwnRows) {
     RowWorkers::SetHelped(true);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/render/BlendRows.h"
@@ -215,6 +216,58 @@ TEST(BlendRows, RunLengthStopsAtTheFirstOtherPixel) {
             if (other + 1 < n) row[static_cast<size_t>(other) + 1] = 0x80ff0000u; // the same again after it
             EXPECT_EQ(BlendRows::RunLength(row.data(), n), other) << "n " << n;
         }
+    }
+}
+} // namespace
+
+namespace {
+// The first maximal run of at least `length` from `from`, found the plain way: run after run.
+engine::BlendRows::Run FirstLongRun(const std::vector<uint32_t>& row, int from, int length) {
+    const int n = static_cast<int>(row.size());
+    for (int x = from; x < n;) {
+        const int end = x + BlendRows::RunLength(row.data() + x, n - x);
+        if (end - x >= length) return {x, end};
+        x = end;
+    }
+    return {n, n};
+}
+
+TEST(BlendRows, LongRunIsTheFirstRunLongEnough) {
+    // One letter a colour.
+    auto row = [](const std::string& s) { return std::vector<uint32_t>(s.begin(), s.end()); };
+    struct Case {
+        const char* row;
+        int from, length, x0, x1;
+    };
+    const Case cases[] = {
+        {"abcdefgh", 0, 4, 8, 8},       {"aaaa", 0, 4, 0, 4},           {"aaa", 0, 4, 3, 3},
+        {"abbbbc", 0, 4, 1, 5},         {"abbbcccc", 0, 4, 4, 8},       {"abcddddd", 0, 4, 3, 8},
+        {"aaabbbcccddd", 0, 4, 12, 12}, {"abbbbbbbbbbbbbbbc", 0, 4, 1, 16},
+        {"aaaaaabbbb", 2, 4, 2, 6},     {"aaaaaabbbb", 3, 4, 6, 10}, // from is where a colour starts
+        {"ab", 0, 1, 0, 1},             {"", 0, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto r = row(c.row);
+        const BlendRows::Run got = BlendRows::LongRun(r.data(), c.from, static_cast<int>(r.size()), c.length);
+        EXPECT_EQ(got.x0, c.x0) << c.row << " from " << c.from;
+        EXPECT_EQ(got.x1, c.x1) << c.row << " from " << c.from;
+    }
+    // Rows of short and long runs of few colours, against the plain search from every start.
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<uint32_t> r;
+        const int n = 1 + static_cast<int>(rng() % 300);
+        while (static_cast<int>(r.size()) < n)
+            r.insert(r.end(), rng() % 2 ? 1 + rng() % 5 : 20 + rng() % 60, rng() % 3);
+        r.resize(static_cast<size_t>(n));
+        for (int length : {1, 7, 32, 64})
+            for (int from = 0; from < n; from = FirstLongRun(r, from, 1).x1) {
+                const BlendRows::Run want = FirstLongRun(r, from, length);
+                const BlendRows::Run got = BlendRows::LongRun(r.data(), from, n, length);
+                ASSERT_TRUE(got.x0 == want.x0 && got.x1 == want.x1)
+                    << "trial " << trial << " length " << length << " from " << from << ": " << got.x0 << ".."
+                    << got.x1 << " want " << want.x0 << ".." << want.x1;
+            }
     }
 }
 } // namespace
