@@ -1,16 +1,28 @@
 #include "engine/render/RowWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "engine/core/Log.h"
 
 namespace engine {
+namespace {
+// The cores this process may run on (fewer than the machine's when it is pinned to some).
+int Cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+} // namespace
 
 RowWorkers::RowWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const int cores = Cores();
     // One thread a core besides the caller's: the blend is bound by memory, and each core brings
     // its own share of it.
-    const int wanted = std::min<int>(kMaxHelpers, cores > 1 ? static_cast<int>(cores) - 1 : 0);
+    const int wanted = std::clamp(cores - 1, 0, kMaxHelpers);
     try {
         for (int i = 0; i < wanted; ++i)
             helpers_.emplace_back([this] { Help(); });
