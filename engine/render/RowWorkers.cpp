@@ -3,11 +3,19 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
+// Spinning politely: the core's other thread, if any, gets the time.
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // The cores this process may run on (fewer than the machine's when it is pinned to some).
 int Cores() {
 #ifdef __linux__
@@ -25,7 +33,7 @@ RowWorkers::RowWorkers() {
     const int wanted = std::clamp(cores - 1, 0, kMaxHelpers);
     try {
         for (int i = 0; i < wanted; ++i)
-            helpers_.emplace_back([this] { Help(); });
+            helpers_.emplace_back([this, i] { Help(i == 0); });
     } catch (const std::exception& e) {
         Log::Error(std::string("row helper thread not started: ") + e.what());
     }
@@ -91,9 +99,12 @@ bool RowWorkers::Split(int rows, Fn fn, const void* work) {
     return true;
 }
 
-void RowWorkers::Help() {
+void RowWorkers::Help(bool first) {
     uint32_t seen = 0;
     for (;;) {
+        // The first helper stays awake a while before it sleeps: the next job often comes a
+        // frame later, and a wake-up from sleep costs tens of microseconds of it.
+        if (first) AwaitAwake(seen);
         posted_.wait(seen, std::memory_order_acquire);
         if (stop_) return;
         seen = posted_.load(std::memory_order_acquire);
@@ -103,6 +114,14 @@ void RowWorkers::Help() {
             done_.fetch_add(y1 - y0, std::memory_order_acq_rel);
             done_.notify_one();
         }
+    }
+}
+
+void RowWorkers::AwaitAwake(uint32_t seen) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kAwakeMicros);
+    for (int i = 1; posted_.load(std::memory_order_acquire) == seen && !stop_; ++i) {
+        Pause();
+        if (i % 256 == 0 && std::chrono::steady_clock::now() > until) return;
     }
 }
 

@@ -17,6 +17,7 @@ public:
     static constexpr int kBandRows = 32;
     static constexpr int kMaxRows = 0xffff; // taller work stays on one thread
     static constexpr int kMaxHelpers = 3;
+    static constexpr int kAwakeMicros = 2000; // how long the first helper waits awake for a job
 
     // Calls work(y0, y1) over disjoint bands covering [0, rows), each band once, and returns when
     // all are done. `pixels` is the whole work's size, for the threshold above.
@@ -47,7 +48,9 @@ private:
     static uint64_t Word(uint32_t job, int row, int rows) {
         return static_cast<uint64_t>(job) << 32 | static_cast<uint64_t>(row) << 16 | static_cast<uint64_t>(rows);
     }
-    void Help();
+    void Help(bool first);
+    // Returns once a job after `seen` is posted, or the time awake is over.
+    void AwaitAwake(uint32_t seen) const;
 
     std::vector<std::thread> helpers_;
     std::atomic<bool> helped_{false}, stop_{false}, busy_{false};
